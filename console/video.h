@@ -1,0 +1,37 @@
+// The output half of the console: cells into text video memory by the
+// display method, blanking and clearing through the video BIOS, and the
+// hardware cursor's place and shape.
+#pragma once
+
+#include <cstdint>
+
+using TextAttribute = uint8_t;
+
+enum DisplayMethod : int16_t { Direct = 0, SnowSafe = 1, Bios = 2 };
+
+enum CursorShape : int16_t { Underline = 1, Block = 2, TopBar = 3, Hidden = 4 };
+
+struct ConsoleState {
+  int16_t display_method = Direct;  // nothing in the program changes it
+  uint16_t screen_segment = 0xB800;
+  uint16_t page_offset = 0;
+  uint16_t status_port = 0x3DA;  // the colour adapter's status register
+};
+extern ConsoleState console;
+
+int16_t get_video_mode();
+void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attribute);
+void put_text(int16_t row, int16_t column, const char* text, TextAttribute attribute);
+void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
+                int16_t count);
+void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute);
+void clear_screen(TextAttribute attribute);
+void scroll_window(int16_t lines, int16_t top, int16_t left, int16_t bottom, int16_t right,
+                   TextAttribute attribute);
+void set_cursor_pos(int16_t row, int16_t column);
+int16_t get_cursor_row();
+int16_t get_cursor_column();
+void set_cursor_shape(int16_t shape);
+
+// n spaces (at most 80) in a static buffer that the next call overwrites.
+const char* blanks(int16_t n);

@@ -1,0 +1,43 @@
+// The catalogue: the constant description of the 73 settings and six
+// screens (titles, help lines, kinds, widths, option lists), the screen
+// titles, kind prompts and colour names. Only the value texts change.
+#pragma once
+
+#include <cstdint>
+
+#include "console/keyboard.h"
+
+constexpr int16_t setting_count = 73;
+constexpr int16_t screen_count = 6;
+
+enum SettingKind : int16_t {
+  Toggle = 0,
+  Color = 1,
+  Number = 2,
+  DriveLetter = 3,
+  PathName = 4,
+  FileName = 5,
+  PrinterCodes = 6,
+};
+
+// An option list: slots of 14 characters, each an option text of at most 13
+// characters and its zero byte; the list ends at a slot whose first byte is 0.
+using OptionSlot = char[14];
+
+struct SettingDescriptor {
+  const char* title;
+  char* value_text;           // width characters and a zero byte, or more
+  const char* help[4];        // the lines before the first empty one are shown
+  int16_t kind;               // SettingKind: chooses the prompt, nothing else
+  int16_t width;              // characters of the value text
+  const OptionSlot* options;  // the list of a Toggle setting, else null
+};
+
+extern const SettingDescriptor catalogue[setting_count];
+extern const int16_t screen_first[screen_count + 1];  // {0, 18, 34, 39, 47, 65, 73}
+extern const char* const screen_titles[screen_count];
+extern const char* const kind_prompts[7];
+extern const char* const color_names[16];
+
+// Every value text back to spaces, as at program start.
+void reset_value_texts();

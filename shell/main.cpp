@@ -1,0 +1,10 @@
+// The entry point: the program on the real PC, a terminal.
+#include "pc/terminal.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  if (const int status = pc::terminal::start(); status != 0) return status;
+  const int status = run(argc, argv);
+  pc::terminal::stop();
+  return status;
+}
