@@ -56,23 +56,29 @@ constexpr char32_t decode_utf8(const char8_t* s, size_t& i) {
 }
 }  // namespace cp437_detail
 
-// A text written in UTF-8 in the source, held as its code page 437 bytes and
-// a zero byte. A character without a CP437 byte fails the compilation.
-template <size_t N>
+// A text written in UTF-8 in the source, held as its code page 437 bytes
+// (at most Capacity of them) and a zero byte. A character without a CP437
+// byte, or a text too long, fails the compilation.
+template <size_t Capacity>
 struct Cp437Text {
-  char bytes[N] = {};
+  char bytes[Capacity + 1] = {};
   size_t length = 0;
 
+  template <size_t N>
   consteval Cp437Text(const char8_t (&utf8)[N]) {
     size_t i = 0;
-    while (i + 1 < N) {
+    while (i + 1 < N && utf8[i] != 0) {
       const int b = cp437_detail::encode_char(cp437_detail::decode_utf8(utf8, i));
       if (b < 0) throw "character not in code page 437";
+      if (length == Capacity) throw "text longer than its capacity";
       bytes[length++] = static_cast<char>(b);
     }
     bytes[length] = 0;
   }
   constexpr const char* c_str() const { return bytes; }
 };
+
+template <size_t N>
+Cp437Text(const char8_t (&)[N]) -> Cp437Text<N>;
 
 }  // namespace pc

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr pc::Cp437Text title_lines[25] = {
+constexpr pc::Cp437Text<62> title_lines[25] = {
     u8"╔══╗ ╔══════════════════════════════════════════════════╗ ╔══╗",
     u8"║  ║ ║                                                  ║ ║  ║",
     u8"╚══╬═╝                  SETUP PROGRAM                   ╚═╬══╝",
