@@ -1,12 +1,20 @@
-// Start-up, the title screen and the exit.
+// Start-up, the title screen, the main loop with its quit and save
+// questions, and the exit. Nothing here lays out a page or changes a setting.
 #include "shell/shell.h"
 
 #include <cstring>
+
+#include <cstdio>
 
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "pc/cp437.h"
 #include "profile/profile.h"
+#include "profile/reader.h"
+#include "profile/writer.h"
+#include "settings/page_loop.h"
+#include "settings/pages.h"
+#include "settings/value_texts.h"
 
 namespace {
 
@@ -45,6 +53,23 @@ constexpr bool all_lines_62_wide() {
 }
 static_assert(all_lines_62_wide());
 
+constexpr char quit_question[] = "Do you want to Quit without saving? [Y/N] ";
+constexpr char save_question[] = "Do you want to save changes and Quit? [Y/N] ";
+constexpr char key_line[] = "<PgDn> next page, <PgUp> prev page, <Esc> to Exit, <F10> to save";
+static_assert(sizeof quit_question - 1 == 42 && sizeof save_question - 1 == 44);
+
+// The question centred on row 24 with the answer's marker just behind it.
+// Any answer but "Y" puts the key line back over the question and marker.
+KeyCode ask_question(const char* question, int16_t length) {
+  put_text(24, 0, blanks(80), 7);
+  const auto column = static_cast<int16_t>(40 - length / 2);
+  put_text(24, column, question, 112);
+  set_cursor_pos(24, static_cast<int16_t>(column + length));
+  const KeyCode answer = ask_yes_no(1, 0);
+  if (answer != KeyY) put_text(24, 40 - 64 / 2, key_line, 7);
+  return answer;
+}
+
 void exit_screen() {
   set_cursor_shape(Underline);
   set_cursor_pos(0, 0);
@@ -71,8 +96,33 @@ int run(int argc, char** argv) {
   console.page_offset = 0;
   set_cursor_shape(Hidden);
 
-  show_title_screen();
-  // Until the pages exist, every key at the title screen leaves.
+  if (show_title_screen() == KeyEsc) {
+    exit_screen();
+    return 0;
+  }
+
+  load_profile();
+  build_value_texts();
+  int16_t current_setting = 0;
+  int16_t current_screen = 0;
+  draw_page(0);
+
+  for (;;) {
+    const KeyCode key = run_pages(current_screen, current_setting);
+    if (key == KeyEsc || key == KeyCtrlQ) {
+      if (ask_question(quit_question, sizeof quit_question - 1) == KeyY) break;
+    } else if (key == KeyF10 || key == KeyCtrlW) {
+      if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
+        // A failed save must not look like success: the message stays
+        // readable after the screen is cleared, and the status says it.
+        const bool saved = save_profile() == 0;
+        exit_screen();
+        if (saved) return 0;
+        std::fprintf(stderr, "ov5setup: %s\n", save_error());
+        return 1;
+      }
+    }
+  }
   exit_screen();
   return 0;
 }
