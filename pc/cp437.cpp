@@ -1,1 +1,23 @@
-// Not written yet.
+// The glyph table of code page 437 as data, and the reverse look-up that the
+// terminal and the tests use to turn Unicode back into screen bytes.
+#include "pc/cp437.h"
+
+namespace pc {
+
+namespace {
+constexpr std::array<char32_t, 256> make_glyphs() {
+  std::array<char32_t, 256> glyphs{};
+  for (int i = 0; i < 256; ++i) glyphs[i] = cp437_detail::table[i];
+  return glyphs;
+}
+}  // namespace
+
+const std::array<char32_t, 256> cp437_glyphs = make_glyphs();
+
+int cp437_from_unicode(char32_t c) {
+  if (c == 0) return 0;
+  if (c == U'\u00A0') return 0xFF;  // the no-break space is byte 255 of the code page
+  return cp437_detail::encode_char(c);
+}
+
+}  // namespace pc

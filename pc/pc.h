@@ -99,4 +99,16 @@ const SpeakerState& speaker();
 // timer and speaker at rest, interrupts enabled. The backend stays.
 void reset();
 
+// Port 61h as the machine shows it before the program touches it; for a
+// backend whose speaker port starts with other bits set. Not a port write:
+// nothing is reported to the backend.
+void set_speaker_port(uint8_t value);
+
+// The pieces of reset(), one per service group.
+namespace detail {
+void reset_video_memory();
+void reset_video_bios();
+void reset_ports();
+}  // namespace detail
+
 }  // namespace pc

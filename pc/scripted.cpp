@@ -1,1 +1,326 @@
-// Not written yet.
+// The scripted PC for tests: a backend whose keys come from a queue, whose
+// clock moves a tick every few reads, and which records every interrupt,
+// port write and tone, with the screen readable as text afterwards.
+#include "pc/scripted.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "pc/cp437.h"
+
+namespace pc::scripted {
+namespace {
+
+constexpr int drain_limit = 1000;
+constexpr int exit_out_of_keys = 3;
+
+// The scan code a US keyboard sends with each ASCII character, 0 for none.
+uint8_t scan_code_of(int c) {
+  static constexpr char row1[] = "1234567890-=";
+  static constexpr char row1_shift[] = "!@#$%^&*()_+";
+  static constexpr char letters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  static constexpr char others[] = "[]{};:'\"`~\\|,<.>/?";
+  static constexpr uint8_t others_scan[] = {0x1A, 0x1B, 0x1A, 0x1B, 0x27, 0x28, 0x28, 0x28, 0x29,
+                                            0x29, 0x2B, 0x2B, 0x33, 0x33, 0x34, 0x34, 0x35, 0x35};
+  static_assert(sizeof(others) - 1 == sizeof(others_scan));
+  // 0x27 and 0x28 above: ";" ":" share 0x27, "'" and '"' share 0x28.
+  switch (c) {
+    case 8:
+    case 127:
+      return 0x0E;  // Backspace, Ctrl-Backspace
+    case 9:
+      return 0x0F;  // Tab
+    case 13:
+      return 0x1C;  // Enter
+    case 27:
+      return 0x01;  // Esc
+    case 28:
+      return 0x2B;  // Ctrl-backslash
+    case 29:
+      return 0x1B;  // Ctrl-]
+    case 30:
+      return 0x07;  // Ctrl-^
+    case 31:
+      return 0x0C;  // Ctrl-_
+    case ' ':
+      return 0x39;
+    default:
+      break;
+  }
+  if (c >= 1 && c <= 26) c += 'a' - 1;  // Ctrl and a letter
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c >= 'a' && c <= 'z') {
+    for (size_t i = 0; i < sizeof(letters); ++i)
+      if (letters[i] == c) return static_cast<uint8_t>(0x10 + i);
+  }
+  for (int i = 0; i < 12; ++i)
+    if (row1[i] == c || row1_shift[i] == c) return static_cast<uint8_t>(0x02 + i);
+  for (size_t i = 0; i + 1 < sizeof(others); ++i)
+    if (others[i] == c) return others_scan[i];
+  return 0;
+}
+
+struct Entry {
+  bool key;  // false: a push_no_key entry
+  uint16_t bios;
+};
+
+class Script final : public Backend {
+ public:
+  uint8_t mode = 3;
+  std::deque<Entry> queue;
+  bool drain = false;
+  int drain_given = 0;
+  uint32_t ticks = 0;
+  bool midnight_pending = false;
+  int reads_per_tick = 4;
+  int reads_in_tick = 0;
+  uint64_t reads = 0;
+  std::vector<Call> call_log;
+  std::vector<PortWrite> port_log;
+  std::vector<Tone> tone_log;
+
+  uint8_t video_mode() override { return mode; }
+
+  bool key_waiting() override {
+    if (!queue.empty() && !queue.front().key) {
+      queue.pop_front();
+      return false;
+    }
+    ensure_key();
+    return true;
+  }
+
+  uint16_t read_key() override {
+    while (!queue.empty() && !queue.front().key) queue.pop_front();
+    ensure_key();
+    const uint16_t k = queue.front().bios;
+    queue.pop_front();
+    return k;
+  }
+
+  uint32_t read_clock(bool& midnight_passed) override {
+    const uint32_t now = ticks;
+    midnight_passed = midnight_pending;
+    midnight_pending = false;
+    ++reads;
+    if (++reads_in_tick >= reads_per_tick) {
+      reads_in_tick = 0;
+      if (++ticks >= ticks_per_day) {
+        ticks = 0;
+        midnight_pending = true;
+      }
+    }
+    return now;
+  }
+
+  void speaker_changed(bool sounding, uint16_t divisor) override {
+    end_tone();
+    if (sounding) tone_log.push_back(Tone{divisor, ticks, 0, reads, 0, true});
+  }
+
+  void interrupt_called(uint8_t number, const Registers& in) override {
+    call_log.push_back(Call{number, in});
+  }
+
+  void port_written(uint16_t number, uint8_t value) override {
+    port_log.push_back(PortWrite{number, value, ticks});
+  }
+
+ private:
+  void end_tone() {
+    if (tone_log.empty() || !tone_log.back().sounding) return;
+    tone_log.back().sounding = false;
+    tone_log.back().end_tick = ticks;
+    tone_log.back().end_read = reads;
+  }
+
+  // A key at the front of the queue, from the drain if it is on; otherwise
+  // the run is over.
+  void ensure_key() {
+    if (!queue.empty()) return;
+    if (drain && drain_given < drain_limit) {
+      const uint16_t k = drain_given % 2 == 0 ? 0x011B : 0x1559;  // Esc, "Y"
+      ++drain_given;
+      queue.push_back(Entry{true, k});
+      return;
+    }
+    std::fprintf(stderr, "scripted PC: the program asked for a key and %s\n%s",
+                 drain ? "the drain ran dry after 1000 keys" : "the script has none left",
+                 screen_dump().c_str());
+    std::fflush(stderr);
+    std::exit(exit_out_of_keys);
+  }
+};
+
+Script script;
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void start(uint8_t video_mode) {
+  pc::reset();
+  script.mode = video_mode;
+  script.queue.clear();
+  script.drain = false;
+  script.drain_given = 0;
+  script.ticks = 0;
+  script.midnight_pending = false;
+  script.reads_per_tick = 4;
+  script.reads_in_tick = 0;
+  script.reads = 0;
+  clear_log();
+  set_backend(&script);
+}
+
+void set_video_mode(uint8_t video_mode) {
+  script.mode = video_mode;
+}
+
+void push_bios_key(uint8_t al, uint8_t ah) {
+  script.queue.push_back(Entry{true, static_cast<uint16_t>(ah << 8 | al)});
+}
+
+void push_key(int key_code) {
+  if (key_code >= 256) {
+    push_bios_key(0, static_cast<uint8_t>(key_code - 256));
+  } else if (key_code == 3 || key_code <= 0) {
+    push_bios_key(0, 0);  // the entry Ctrl-Break leaves in the buffer
+  } else {
+    push_bios_key(static_cast<uint8_t>(key_code), scan_code_of(key_code));
+  }
+}
+
+void push_keys(std::initializer_list<int> key_codes) {
+  for (int k : key_codes) push_key(k);
+}
+
+void push_text(const char* text) {
+  for (const char* p = text; *p != 0; ++p) push_key(static_cast<unsigned char>(*p));
+}
+
+void push_no_key() {
+  script.queue.push_back(Entry{false, 0});
+}
+
+size_t keys_left() {
+  size_t n = 0;
+  for (const Entry& e : script.queue) n += e.key ? 1 : 0;
+  return n;
+}
+
+void set_drain_when_empty(bool drain) {
+  script.drain = drain;
+}
+bool drained() {
+  return script.drain_given > 0;
+}
+
+void set_clock(uint32_t ticks, bool midnight) {
+  script.ticks = ticks % ticks_per_day;
+  script.midnight_pending = midnight;
+  script.reads_in_tick = 0;
+}
+
+void set_reads_per_tick(int reads) {
+  script.reads_per_tick = reads < 1 ? 1 : reads;
+  script.reads_in_tick = 0;
+}
+
+uint32_t clock_ticks() {
+  return script.ticks;
+}
+uint64_t clock_reads() {
+  return script.reads;
+}
+
+void set_port61(uint8_t value) {
+  pc::set_speaker_port(value);
+}
+
+const std::vector<Call>& calls() {
+  return script.call_log;
+}
+
+std::vector<Call> calls_of(uint8_t number, uint8_t ah) {
+  std::vector<Call> out;
+  for (const Call& c : script.call_log)
+    if (c.number == number && c.in.a.h() == ah) out.push_back(c);
+  return out;
+}
+
+const std::vector<PortWrite>& port_writes() {
+  return script.port_log;
+}
+const std::vector<Tone>& tones() {
+  return script.tone_log;
+}
+
+void clear_log() {
+  script.call_log.clear();
+  script.port_log.clear();
+  script.tone_log.clear();
+}
+
+uint8_t char_at(int row, int column) {
+  return pc::screen_char(row, column);
+}
+uint8_t attr_at(int row, int column) {
+  return pc::screen_attr(row, column);
+}
+
+std::string row_text(int row) {
+  return text_at(row, 0, screen_columns);
+}
+
+// Cells on from (row, column) in screen order, past the end of a row into
+// the next, ending at the end of the screen.
+std::string text_at(int row, int column, int count) {
+  std::string out;
+  for (int cell = row * screen_columns + column, n = 0;
+       n < count && cell >= 0 && cell < screen_rows * screen_columns; ++cell, ++n)
+    out += static_cast<char>(pc::screen_char(cell / screen_columns, cell % screen_columns));
+  return out;
+}
+
+std::string screen_dump() {
+  const CursorState& c = pc::cursor();
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "screen of video mode %u at segment %04Xh; cursor at row %u, column %u, "
+                "lines %u-%u%s\n",
+                static_cast<unsigned>(script.mode), static_cast<unsigned>(pc::screen_segment()),
+                static_cast<unsigned>(c.row), static_cast<unsigned>(c.column),
+                static_cast<unsigned>(c.start_line), static_cast<unsigned>(c.end_line),
+                (c.start_line & 0x20) != 0 ? " (hidden)" : "");
+  std::string out = line;
+  for (int row = 0; row < screen_rows; ++row) {
+    std::snprintf(line, sizeof line, "%2d|", row);
+    out += line;
+    for (int column = 0; column < screen_columns; ++column)
+      append_utf8(out, pc::cp437_glyphs[pc::screen_char(row, column)]);
+    out += "|\n";
+  }
+  return out;
+}
+
+}  // namespace pc::scripted

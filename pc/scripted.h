@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,17 @@ namespace pc::scripted {
 // Resets the PC (pc::reset) and installs the scripted backend, reporting the
 // given video mode. Call at the start of every test.
 void start(uint8_t video_mode = 3);
+void set_video_mode(uint8_t video_mode);  // what int 10h AH=0Fh reports from now on
 
 // Keys, in the order the program will read them.
 void push_bios_key(uint8_t al, uint8_t ah);  // a raw keyboard BIOS entry
-void push_key(int key_code);  // a KeyCode: below 256 a character, 256 + scan
-                              // code for an extended key, 3 for Ctrl-Break
+void push_key(int key_code);                 // a KeyCode: below 256 a character, 256 + scan
+                                             // code for an extended key, 3 for Ctrl-Break
 void push_keys(std::initializer_list<int> key_codes);
 void push_text(const char* text);  // each byte as a character key
-size_t keys_left();
+void push_no_key();                // the next check of input status (int 21h AH=0Bh) finds
+                                   // no key; a read (int 16h) passes over it
+size_t keys_left();                // keys still queued, not counting push_no_key entries
 
 // What happens when the program wants a key and none is queued. By default
 // the run stops: the screen and the cursor go to standard error and the
@@ -40,6 +44,7 @@ bool drained();  // a drain key was handed out
 void set_clock(uint32_t ticks, bool midnight = false);
 void set_reads_per_tick(int reads);
 uint32_t clock_ticks();
+uint64_t clock_reads();  // reads of int 1Ah since start(): finer than a tick
 
 // Port 61h as the program finds it (the other bits must survive a tone).
 void set_port61(uint8_t value);
@@ -62,7 +67,10 @@ const std::vector<PortWrite>& port_writes();
 struct Tone {
   uint16_t divisor;
   uint32_t start_tick;
-  uint32_t end_tick;
+  uint32_t end_tick;    // 0 while still sounding
+  uint64_t start_read;  // clock_reads() when it began
+  uint64_t end_read;    // and when it ended
+  bool sounding;        // not ended yet
 };
 const std::vector<Tone>& tones();  // every time the speaker sounded
 void clear_log();                  // forgets calls, port writes and tones
@@ -72,6 +80,6 @@ uint8_t char_at(int row, int column);
 uint8_t attr_at(int row, int column);
 std::string row_text(int row);  // the 80 character bytes of the row (CP437)
 std::string text_at(int row, int column, int count);
-std::string screen_dump();      // 25 rows as UTF-8 with the cursor, readable
+std::string screen_dump();  // 25 rows as UTF-8 with the cursor, readable
 
 }  // namespace pc::scripted
