@@ -1,1 +1,54 @@
-// Not written yet.
+// The input half of the console: keystrokes from the keyboard BIOS as
+// KeyCodes, waiting for them, and the yes/no prompt at the cursor.
+#include "console/keyboard.h"
+
+#include "console/tones.h"
+#include "console/video.h"
+#include "pc/pc.h"
+#include "profile/profile.h"
+
+KeyCode read_key() {
+  pc::Registers r;
+  r.a.set_h(0x00);
+  pc::int16(r);
+  if (r.a.l() != 0) return r.a.l();
+  if (r.a.h() != 0) return static_cast<KeyCode>(256 + r.a.h());
+  return KeyCtrlBreak;  // the empty entry Ctrl-Break leaves in the buffer
+}
+
+KeyCode poll_key() {
+  pc::Registers r;
+  r.a.set_h(0x0B);
+  pc::int21(r);
+  return r.a.l() != 0 ? read_key() : 0;
+}
+
+KeyCode wait_key() {
+  KeyCode key = 0;
+  while (key == 0) key = poll_key();
+  return key;
+}
+
+KeyCode wait_key_upper() {
+  const KeyCode key = wait_key();
+  return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 32) : key;
+}
+
+KeyCode ask_yes_no(int16_t default_answer, int16_t esc_allowed) {
+  const int16_t row = get_cursor_row();
+  const int16_t column = get_cursor_column();
+  if (default_answer != -1)
+    put_text(row, column, default_answer == 1 ? "Y" : "N",
+             static_cast<TextAttribute>(profile.color_input));
+  set_cursor_shape(Underline);
+  KeyCode key = 0;
+  for (;;) {
+    key = wait_key_upper();
+    if (esc_allowed == 1 && key == KeyEsc) break;
+    if (default_answer != -1 && key == KeyEnter) key = default_answer == 1 ? KeyY : KeyN;
+    if (key == KeyY || key == KeyN) break;
+    error_beep();
+  }
+  set_cursor_shape(Hidden);
+  return key;
+}

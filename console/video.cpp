@@ -1,1 +1,187 @@
-// Not written yet.
+// The output half of the console: cells into text video memory by the
+// display method, blanking and clearing through the video BIOS, and the
+// hardware cursor's place and shape.
+#include "console/video.h"
+
+#include "pc/pc.h"
+#include "profile/profile.h"
+
+ConsoleState console;
+
+namespace {
+
+constexpr int16_t row_cells = 80;
+constexpr uint8_t retrace_bit = 0x01;
+constexpr uint8_t cursor_off_bit = 0x20;
+constexpr uint8_t last_line = 15;
+
+char blank_buffer[81];
+
+// The start and end scan lines of each shape, colour and monochrome.
+struct ShapeLines {
+  uint8_t color_start, color_end, mono_start, mono_end;
+};
+constexpr ShapeLines underline_lines{6, 7, 11, 13};
+constexpr ShapeLines block_lines{0, 7, 0, 13};
+constexpr ShapeLines top_bar_lines{1, 2, 1, 2};
+constexpr ShapeLines hidden_lines{15, 15, 15, 15};
+
+// The cell offset as the 16-bit address arithmetic gives it: positions are
+// not checked, and one off the screen lands wherever the sum points.
+uint16_t cell_offset(int16_t row, int16_t column) {
+  return static_cast<uint16_t>((row * row_cells + column) * 2);
+}
+
+void video_bios_write_cell(uint8_t character, TextAttribute attribute) {
+  pc::Registers r;
+  r.a.set_h(0x09);
+  r.a.set_l(character);
+  r.b.set_h(0);
+  r.b.set_l(attribute);
+  r.c.x = 1;
+  pc::int10(r);
+}
+
+// Reads of the status register until its retrace bit shows `state`.
+void wait_retrace_bit(bool state) {
+  while (((pc::port_in(console.status_port) & retrace_bit) != 0) != state) {
+  }
+}
+
+}  // namespace
+
+int16_t get_video_mode() {
+  pc::Registers r;
+  r.a.set_h(0x0F);
+  pc::int10(r);
+  return r.a.l();
+}
+
+void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attribute) {
+  switch (console.display_method) {
+    case Direct: {
+      const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
+      pc::poke(console.screen_segment, address, character);
+      pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
+      break;
+    }
+    case SnowSafe: {
+      // Old colour adapters show snow when memory is written while the
+      // display reads it: store only once a retrace has just begun.
+      const uint16_t offset = cell_offset(row, column);
+      const auto word = static_cast<uint16_t>(attribute << 8 | character);
+      wait_retrace_bit(false);
+      pc::disable_interrupts();
+      wait_retrace_bit(true);
+      pc::poke16(console.screen_segment, offset, word);
+      pc::enable_interrupts();
+      break;
+    }
+    case Bios:
+      set_cursor_pos(row, column);
+      video_bios_write_cell(character, attribute);
+      break;
+    default:  // no such method: nothing is drawn
+      break;
+  }
+}
+
+void put_text(int16_t row, int16_t column, const char* text, TextAttribute attribute) {
+  put_text_n(row, column, text, attribute, INT16_MAX);
+}
+
+void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
+                int16_t count) {
+  // Every Bios cell write moves the cursor; callers rely on finding it
+  // where they left it.
+  const bool keep_cursor = console.display_method == Bios;
+  int16_t kept_row = 0;
+  int16_t kept_column = 0;
+  if (keep_cursor) {
+    kept_row = get_cursor_row();
+    kept_column = get_cursor_column();
+  }
+  for (int16_t i = 0; i < count && text[i] != 0; ++i)
+    put_cell(row, static_cast<int16_t>(column + i), static_cast<uint8_t>(text[i]), attribute);
+  if (keep_cursor) set_cursor_pos(kept_row, kept_column);
+}
+
+void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
+  for (int16_t row = top; row <= bottom; ++row)
+    for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+}
+
+void clear_screen(TextAttribute attribute) {
+  scroll_window(0, 0, 0, 24, 79, attribute);
+}
+
+void scroll_window(int16_t lines, int16_t top, int16_t left, int16_t bottom, int16_t right,
+                   TextAttribute attribute) {
+  pc::Registers r;
+  if (lines >= 0) {
+    r.a.set_h(0x06);
+    r.a.set_l(static_cast<uint8_t>(lines));
+  } else {
+    r.a.set_h(0x07);
+    r.a.set_l(static_cast<uint8_t>(-lines));
+  }
+  r.b.set_h(attribute);
+  r.c.set_h(static_cast<uint8_t>(top));
+  r.c.set_l(static_cast<uint8_t>(left));
+  r.d.set_h(static_cast<uint8_t>(bottom));
+  r.d.set_l(static_cast<uint8_t>(right));
+  pc::int10(r);
+}
+
+void set_cursor_pos(int16_t row, int16_t column) {
+  pc::Registers r;
+  r.a.set_h(0x02);
+  r.b.set_h(0);
+  r.d.set_h(static_cast<uint8_t>(row));
+  r.d.set_l(static_cast<uint8_t>(column));
+  pc::int10(r);
+}
+
+int16_t get_cursor_row() {
+  pc::Registers r;
+  r.a.set_h(0x03);
+  r.b.set_h(0);
+  pc::int10(r);
+  return r.d.h();
+}
+
+int16_t get_cursor_column() {
+  pc::Registers r;
+  r.a.set_h(0x03);
+  r.b.set_h(0);
+  pc::int10(r);
+  return r.d.l();
+}
+
+void set_cursor_shape(int16_t shape) {
+  const ShapeLines& lines = shape == Block    ? block_lines
+                            : shape == TopBar ? top_bar_lines
+                            : shape == Hidden ? hidden_lines
+                                              : underline_lines;
+  const bool mono = profile.monitor_type != 0;
+  const uint8_t start = mono ? lines.mono_start : lines.color_start;
+  const uint8_t end = mono ? lines.mono_end : lines.color_end;
+  pc::Registers r;
+  r.a.set_h(0x01);
+  if (start >= last_line) {
+    r.c.set_h(static_cast<uint8_t>((start & 0x0F) | cursor_off_bit));
+    r.c.set_l(last_line);
+  } else {
+    r.c.set_h(start & 0x0F);
+    r.c.set_l(end & 0x0F);
+  }
+  pc::int10(r);
+}
+
+const char* blanks(int16_t n) {
+  if (n > 80) n = 80;
+  if (n < 0) n = 0;
+  for (int16_t i = 0; i < n; ++i) blank_buffer[i] = ' ';
+  blank_buffer[n] = 0;
+  return blank_buffer;
+}
