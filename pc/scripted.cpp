@@ -78,6 +78,10 @@ class Script final : public Backend {
   int reads_per_tick = 4;
   int reads_in_tick = 0;
   uint64_t reads = 0;
+  bool jump_pending = false;
+  uint64_t jump_read = 0;
+  uint32_t jump_ticks = 0;
+  bool jump_midnight = false;
   std::vector<Call> call_log;
   std::vector<PortWrite> port_log;
   std::vector<Tone> tone_log;
@@ -101,7 +105,17 @@ class Script final : public Backend {
     return k;
   }
 
+  void set(uint32_t new_ticks, bool midnight) {
+    ticks = new_ticks % ticks_per_day;
+    midnight_pending = midnight;
+    reads_in_tick = 0;
+  }
+
   uint32_t read_clock(bool& midnight_passed) override {
+    if (jump_pending && reads >= jump_read) {
+      jump_pending = false;
+      set(jump_ticks, jump_midnight);
+    }
     const uint32_t now = ticks;
     midnight_passed = midnight_pending;
     midnight_pending = false;
@@ -188,6 +202,7 @@ void start(uint8_t video_mode) {
   script.reads_per_tick = 4;
   script.reads_in_tick = 0;
   script.reads = 0;
+  script.jump_pending = false;
   clear_log();
   set_backend(&script);
 }
@@ -236,9 +251,14 @@ bool drained() {
 }
 
 void set_clock(uint32_t ticks, bool midnight) {
-  script.ticks = ticks % ticks_per_day;
-  script.midnight_pending = midnight;
-  script.reads_in_tick = 0;
+  script.set(ticks, midnight);
+}
+
+void set_clock_at_read(uint64_t read, uint32_t ticks, bool midnight) {
+  script.jump_pending = true;
+  script.jump_read = read;
+  script.jump_ticks = ticks;
+  script.jump_midnight = midnight;
 }
 
 void set_reads_per_tick(int reads) {

@@ -45,6 +45,9 @@ void set_clock(uint32_t ticks, bool midnight = false);
 void set_reads_per_tick(int reads);
 uint32_t clock_ticks();
 uint64_t clock_reads();  // reads of int 1Ah since start(): finer than a tick
+// Sets the clock as set_clock does once clock_reads() reaches `read`, before
+// that read answers: a clock set back, or midnight, in the middle of a wait.
+void set_clock_at_read(uint64_t read, uint32_t ticks, bool midnight = false);
 
 // Port 61h as the program finds it (the other bits must survive a tone).
 void set_port61(uint8_t value);

@@ -113,6 +113,20 @@ TEST_F(ScriptedTest, MidnightFlagIsRaisedOnceAndAtTheEndOfTheDay) {
   EXPECT_FALSE(midnight);
 }
 
+TEST_F(ScriptedTest, ClockCanBeSetAtALaterRead) {
+  ps::set_reads_per_tick(10);
+  ps::set_clock(500);
+  ps::set_clock_at_read(2, 20, true);
+  bool midnight = false;
+  EXPECT_EQ(clock_read(midnight), 500u);
+  EXPECT_EQ(clock_read(midnight), 500u);
+  EXPECT_FALSE(midnight);
+  EXPECT_EQ(clock_read(midnight), 20u);  // the third read sees the new time
+  EXPECT_TRUE(midnight);
+  EXPECT_EQ(clock_read(midnight), 20u);
+  EXPECT_FALSE(midnight);
+}
+
 TEST_F(ScriptedTest, CallsAreLoggedWithTheirRegisters) {
   pc::Registers r;
   r.a.set_h(0x02);
