@@ -207,6 +207,9 @@ void* vrealloc(const char* file, int16_t line, void* ptr, std::size_t size) {
   if (i == vcount) {
     fail(format_line("ERROR: location to realloc is not in list:FILE=%s:LINE=%d\n", file, line));
   }
+  // A size the block layout cannot hold is refused as exhausted memory is:
+  // nothing logged, nothing changed.
+  if (size > vmax_size) return nullptr;
   VBlock& entry = vblocks[i];
   unsigned char* old_block = entry.addr;
   const std::size_t old_size = entry.size;
@@ -215,10 +218,8 @@ void* vrealloc(const char* file, int16_t line, void* ptr, std::size_t size) {
            .c_str());
   // The old trailing guard becomes caller's bytes when the block grows.
   set_trailing_guard(old_block, old_size, 0);
-  unsigned char* moved = nullptr;
-  if (size <= vmax_size) {
-    moved = static_cast<unsigned char*>(std::realloc(old_block - hidden_bytes, size + overhead));
-  }
+  auto* moved =
+      static_cast<unsigned char*>(std::realloc(old_block - hidden_bytes, size + overhead));
   if (moved == nullptr) {
     // As the standard realloc leaves a block it cannot resize: untouched.
     set_trailing_guard(old_block, old_size, vguard);

@@ -140,7 +140,9 @@ TEST_F(Heapcheck, RefusedRequestsLeaveNoTrace) {
   void* largest = vmalloc("big.c", 3, vmax_size);
   ASSERT_NE(largest, nullptr);
   EXPECT_EQ(vblocks[0].size, vmax_size);
-  vfree("big.c", 4, largest);
+  EXPECT_EQ(vrealloc("big.c", 4, largest, vmax_size + 1), nullptr);
+  EXPECT_EQ(vblocks[0].size, vmax_size);
+  vfree("big.c", 5, largest);
   EXPECT_EQ(log_lines().size(), 2u);
   EXPECT_NE(log_lines()[0].find(":size=65531:"), std::string::npos);
 }
