@@ -216,12 +216,10 @@ TEST_F(Heapcheck, ReallocKeepsTheEntryAndMovesTheGuards) {
   const unsigned char shrunk[6] = {170, 170, 'w', 'x', 170, 170};
   EXPECT_EQ(std::memcmp(r - 2, shrunk, sizeof shrunk), 0);
 
-  // A block that cannot be resized stands as it was, guards and entry too.
+  // A size the layout cannot hold is refused: no line, the block as it was.
   const std::size_t lines_before = log_lines().size();
   EXPECT_EQ(vrealloc("r.c", 5, r, 70000), nullptr);
-  ASSERT_EQ(log_lines().size(), lines_before + 1);
-  EXPECT_NE(log_lines().back().find("vrealloc addr=" + pointer_text(r, -2) + ":size=70000:"),
-            std::string::npos);
+  EXPECT_EQ(log_lines().size(), lines_before);
   EXPECT_EQ(std::memcmp(r - 2, shrunk, sizeof shrunk), 0);
   EXPECT_EQ(vblocks[0].addr, r - 2);
   EXPECT_EQ(vblocks[0].size, 2);
