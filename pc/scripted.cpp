@@ -72,6 +72,7 @@ class Script final : public Backend {
   uint8_t mode = 3;
   std::deque<Entry> queue;
   bool drain = false;
+  void (*key_hook)() = nullptr;
   int drain_given = 0;
   uint32_t ticks = 0;
   bool midnight_pending = false;
@@ -100,6 +101,7 @@ class Script final : public Backend {
   uint16_t read_key() override {
     while (!queue.empty() && !queue.front().key) queue.pop_front();
     ensure_key();
+    if (key_hook != nullptr) key_hook();
     const uint16_t k = queue.front().bios;
     queue.pop_front();
     return k;
@@ -197,6 +199,7 @@ void start(uint8_t video_mode) {
   script.queue.clear();
   script.drain = false;
   script.drain_given = 0;
+  script.key_hook = nullptr;
   script.ticks = 0;
   script.midnight_pending = false;
   script.reads_per_tick = 4;
@@ -241,6 +244,10 @@ size_t keys_left() {
   size_t n = 0;
   for (const Entry& e : script.queue) n += e.key ? 1 : 0;
   return n;
+}
+
+void set_key_hook(void (*hook)()) {
+  script.key_hook = hook;
 }
 
 void set_drain_when_empty(bool drain) {

@@ -30,6 +30,10 @@ void push_no_key();                // the next check of input status (int 21h AH
                                    // no key; a read (int 16h) passes over it
 size_t keys_left();                // keys still queued, not counting push_no_key entries
 
+// Called each time the program reads a key (int 16h), before the key is
+// handed over: a test can look at the screen at every wait for input.
+void set_key_hook(void (*hook)());
+
 // What happens when the program wants a key and none is queued. By default
 // the run stops: the screen and the cursor go to standard error and the
 // process ends with status 3 (each test runs in its own process, so this
