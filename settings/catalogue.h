@@ -30,7 +30,8 @@ struct SettingDescriptor {
   const char* help[4];        // the lines before the first empty one are shown
   int16_t kind;               // SettingKind: chooses the prompt, nothing else
   int16_t width;              // characters of the value text
-  const OptionSlot* options;  // the list of a Toggle setting, else null
+  const OptionSlot* options;  // the list of a Toggle setting (the yes/no ones
+                              // share one), else null
 };
 
 extern const SettingDescriptor catalogue[setting_count];
@@ -39,5 +40,6 @@ extern const char* const screen_titles[screen_count];
 extern const char* const kind_prompts[7];
 extern const char* const color_names[16];
 
-// Every value text back to spaces, as at program start.
+// Every value text back to spaces, as at program start: width spaces, one
+// more for settings 8, 9, 12, 13 and 15 to 17.
 void reset_value_texts();
