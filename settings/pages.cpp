@@ -27,6 +27,10 @@ void draw_page(int16_t screen) {
     put_text_n(row, 2, catalogue[n].title, 7, 40);
     put_text_n(row, 43, catalogue[n].value_text, 15, 34);
   }
+  draw_key_line();
+}
+
+void draw_key_line() {
   put_text(24, centred_column(key_line), key_line, 7);
 }
 

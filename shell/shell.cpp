@@ -2,9 +2,8 @@
 // questions, and the exit. Nothing here lays out a page or changes a setting.
 #include "shell/shell.h"
 
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 
 #include "console/keyboard.h"
 #include "console/video.h"
@@ -55,7 +54,6 @@ static_assert(all_lines_62_wide());
 
 constexpr char quit_question[] = "Do you want to Quit without saving? [Y/N] ";
 constexpr char save_question[] = "Do you want to save changes and Quit? [Y/N] ";
-constexpr char key_line[] = "<PgDn> next page, <PgUp> prev page, <Esc> to Exit, <F10> to save";
 static_assert(sizeof quit_question - 1 == 42 && sizeof save_question - 1 == 44);
 
 // The question centred on row 24 with the answer's marker just behind it.
@@ -66,7 +64,7 @@ KeyCode ask_question(const char* question, int16_t length) {
   put_text(24, column, question, 112);
   set_cursor_pos(24, static_cast<int16_t>(column + length));
   const KeyCode answer = ask_yes_no(1, 0);
-  if (answer != KeyY) put_text(24, 40 - 64 / 2, key_line, 7);
+  if (answer != KeyY) draw_key_line();
   return answer;
 }
 
