@@ -1,0 +1,177 @@
+// Colours, monochrome renditions and glyphs of the cells of video memory,
+// for the terminal backend's screen. Plain tables and arithmetic; no ncurses.
+#include "pc/terminal_style.h"
+
+#include <iterator>
+
+#include "pc/cp437.h"
+
+namespace pc::terminal {
+namespace {
+
+// DOS colour order: black, blue, green, cyan, red, magenta, brown, light
+// grey. The terminal's order swaps blue with red and cyan with brown.
+constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Outside a UTF-8 locale: the line drawing characters through the VT100
+// alternate character set (single lines stand in for double ones), and the
+// nearest ASCII character for the rest.
+constexpr AsciiGlyph ascii_glyphs[256] = {
+    // {acs, ascii}                                 byte and glyph
+    {0, ' '},   {0, '@'},   {0, '@'},   {0, '*'},    // 00    01 ☺  02 ☻  03 ♥
+    {'`', '*'}, {0, '*'},   {0, '*'},   {'~', '*'},  // 04 ♦  05 ♣  06 ♠  07 •
+    {0, '#'},   {0, 'o'},   {0, '#'},   {0, '>'},    // 08 ◘  09 ○  0A ◙  0B ♂
+    {0, '+'},   {0, 'd'},   {0, 'd'},   {0, '*'},    // 0C ♀  0D ♪  0E ♫  0F ☼
+    {0, '>'},   {0, '<'},   {0, '|'},   {0, '!'},    // 10 ►  11 ◄  12 ↕  13 ‼
+    {0, 'P'},   {0, 'S'},   {0, '_'},   {0, '|'},    // 14 ¶  15 §  16 ▬  17 ↨
+    {'-', '^'}, {'.', 'v'}, {'+', '>'}, {',', '<'},  // 18 ↑  19 ↓  1A →  1B ←
+    {0, 'L'},   {0, '-'},   {0, '^'},   {0, 'v'},    // 1C ∟  1D ↔  1E ▲  1F ▼
+    {0, ' '},   {0, '!'},   {0, '"'},   {0, '#'},    // 20    21 !  22 "  23 #
+    {0, '$'},   {0, '%'},   {0, '&'},   {0, '\''},   // 24 $  25 %  26 &  27 '
+    {0, '('},   {0, ')'},   {0, '*'},   {0, '+'},    // 28 (  29 )  2A *  2B +
+    {0, ','},   {0, '-'},   {0, '.'},   {0, '/'},    // 2C ,  2D -  2E .  2F /
+    {0, '0'},   {0, '1'},   {0, '2'},   {0, '3'},    // 30 0  31 1  32 2  33 3
+    {0, '4'},   {0, '5'},   {0, '6'},   {0, '7'},    // 34 4  35 5  36 6  37 7
+    {0, '8'},   {0, '9'},   {0, ':'},   {0, ';'},    // 38 8  39 9  3A :  3B ;
+    {0, '<'},   {0, '='},   {0, '>'},   {0, '?'},    // 3C <  3D =  3E >  3F ?
+    {0, '@'},   {0, 'A'},   {0, 'B'},   {0, 'C'},    // 40 @  41 A  42 B  43 C
+    {0, 'D'},   {0, 'E'},   {0, 'F'},   {0, 'G'},    // 44 D  45 E  46 F  47 G
+    {0, 'H'},   {0, 'I'},   {0, 'J'},   {0, 'K'},    // 48 H  49 I  4A J  4B K
+    {0, 'L'},   {0, 'M'},   {0, 'N'},   {0, 'O'},    // 4C L  4D M  4E N  4F O
+    {0, 'P'},   {0, 'Q'},   {0, 'R'},   {0, 'S'},    // 50 P  51 Q  52 R  53 S
+    {0, 'T'},   {0, 'U'},   {0, 'V'},   {0, 'W'},    // 54 T  55 U  56 V  57 W
+    {0, 'X'},   {0, 'Y'},   {0, 'Z'},   {0, '['},    // 58 X  59 Y  5A Z  5B [
+    {0, '\\'},  {0, ']'},   {0, '^'},   {0, '_'},    // 5C \  5D ]  5E ^  5F _
+    {0, '`'},   {0, 'a'},   {0, 'b'},   {0, 'c'},    // 60 `  61 a  62 b  63 c
+    {0, 'd'},   {0, 'e'},   {0, 'f'},   {0, 'g'},    // 64 d  65 e  66 f  67 g
+    {0, 'h'},   {0, 'i'},   {0, 'j'},   {0, 'k'},    // 68 h  69 i  6A j  6B k
+    {0, 'l'},   {0, 'm'},   {0, 'n'},   {0, 'o'},    // 6C l  6D m  6E n  6F o
+    {0, 'p'},   {0, 'q'},   {0, 'r'},   {0, 's'},    // 70 p  71 q  72 r  73 s
+    {0, 't'},   {0, 'u'},   {0, 'v'},   {0, 'w'},    // 74 t  75 u  76 v  77 w
+    {0, 'x'},   {0, 'y'},   {0, 'z'},   {0, '{'},    // 78 x  79 y  7A z  7B {
+    {0, '|'},   {0, '}'},   {0, '~'},   {0, '^'},    // 7C |  7D }  7E ~  7F ⌂
+    {0, 'C'},   {0, 'u'},   {0, 'e'},   {0, 'a'},    // 80 Ç  81 ü  82 é  83 â
+    {0, 'a'},   {0, 'a'},   {0, 'a'},   {0, 'c'},    // 84 ä  85 à  86 å  87 ç
+    {0, 'e'},   {0, 'e'},   {0, 'e'},   {0, 'i'},    // 88 ê  89 ë  8A è  8B ï
+    {0, 'i'},   {0, 'i'},   {0, 'A'},   {0, 'A'},    // 8C î  8D ì  8E Ä  8F Å
+    {0, 'E'},   {0, 'a'},   {0, 'A'},   {0, 'o'},    // 90 É  91 æ  92 Æ  93 ô
+    {0, 'o'},   {0, 'o'},   {0, 'u'},   {0, 'u'},    // 94 ö  95 ò  96 û  97 ù
+    {0, 'y'},   {0, 'O'},   {0, 'U'},   {0, 'c'},    // 98 ÿ  99 Ö  9A Ü  9B ¢
+    {'}', 'L'}, {0, 'Y'},   {0, 'P'},   {0, 'f'},    // 9C £  9D ¥  9E ₧  9F ƒ
+    {0, 'a'},   {0, 'i'},   {0, 'o'},   {0, 'u'},    // A0 á  A1 í  A2 ó  A3 ú
+    {0, 'n'},   {0, 'N'},   {0, 'a'},   {0, 'o'},    // A4 ñ  A5 Ñ  A6 ª  A7 º
+    {0, '?'},   {0, '-'},   {0, '-'},   {0, '%'},    // A8 ¿  A9 ⌐  AA ¬  AB ½
+    {0, '%'},   {0, '!'},   {0, '<'},   {0, '>'},    // AC ¼  AD ¡  AE «  AF »
+    {'h', '#'}, {'a', '#'}, {'a', '#'}, {'x', '|'},  // B0 ░  B1 ▒  B2 ▓  B3 │
+    {'u', '+'}, {'u', '+'}, {'u', '+'}, {'k', '+'},  // B4 ┤  B5 ╡  B6 ╢  B7 ╖
+    {'k', '+'}, {'u', '+'}, {'x', '|'}, {'k', '+'},  // B8 ╕  B9 ╣  BA ║  BB ╗
+    {'j', '+'}, {'j', '+'}, {'j', '+'}, {'k', '+'},  // BC ╝  BD ╜  BE ╛  BF ┐
+    {'m', '+'}, {'v', '+'}, {'w', '+'}, {'t', '+'},  // C0 └  C1 ┴  C2 ┬  C3 ├
+    {'q', '-'}, {'n', '+'}, {'t', '+'}, {'t', '+'},  // C4 ─  C5 ┼  C6 ╞  C7 ╟
+    {'m', '+'}, {'l', '+'}, {'v', '+'}, {'w', '+'},  // C8 ╚  C9 ╔  CA ╩  CB ╦
+    {'t', '+'}, {'q', '='}, {'n', '+'}, {'v', '+'},  // CC ╠  CD ═  CE ╬  CF ╧
+    {'v', '+'}, {'w', '+'}, {'w', '+'}, {'m', '+'},  // D0 ╨  D1 ╤  D2 ╥  D3 ╙
+    {'m', '+'}, {'l', '+'}, {'l', '+'}, {'n', '+'},  // D4 ╘  D5 ╒  D6 ╓  D7 ╫
+    {'n', '+'}, {'j', '+'}, {'l', '+'}, {'0', '#'},  // D8 ╪  D9 ┘  DA ┌  DB █
+    {0, '_'},   {0, '['},   {0, ']'},   {0, '-'},    // DC ▄  DD ▌  DE ▐  DF ▀
+    {0, 'a'},   {0, 'B'},   {0, 'G'},   {'{', 'p'},  // E0 α  E1 ß  E2 Γ  E3 π
+    {0, 'S'},   {0, 's'},   {0, 'u'},   {0, 't'},    // E4 Σ  E5 σ  E6 µ  E7 τ
+    {0, 'F'},   {0, 'O'},   {0, 'O'},   {0, 'd'},    // E8 Φ  E9 Θ  EA Ω  EB δ
+    {0, '8'},   {0, 'f'},   {0, 'e'},   {0, 'n'},    // EC ∞  ED φ  EE ε  EF ∩
+    {0, '='},   {'g', '+'}, {'z', '>'}, {'y', '<'},  // F0 ≡  F1 ±  F2 ≥  F3 ≤
+    {0, '('},   {0, ')'},   {0, '/'},   {0, '~'},    // F4 ⌠  F5 ⌡  F6 ÷  F7 ≈
+    {'f', 'o'}, {'~', '.'}, {'~', '.'}, {0, 'v'},    // F8 °  F9 ∙  FA ·  FB √
+    {0, 'n'},   {0, '2'},   {0, '#'},   {0, ' '},    // FC ⁿ  FD ²  FE ■  FF
+};
+static_assert(std::size(ascii_glyphs) == 256);
+
+// Colour pairs are numbered from 1: pair 0 is the terminal's own default
+// colours, which need not be light grey on black. Eight-colour terminals
+// often have only 64 pairs, 1 to 63 usable: the 64th combination, light
+// grey on light grey, is drawn with another pair (see cell_style).
+constexpr int colour8_pairs = 63;
+constexpr int colour16_pairs = 8 * 16;
+
+constexpr int colour8_pair(int foreground, int background) {
+  return 1 + background * 8 + foreground;
+}
+
+}  // namespace
+
+int ansi_colour(int dos_colour) {
+  return ansi_of_dos[dos_colour & 7] + (dos_colour & 8);
+}
+
+int colour_pairs_needed(Adapter adapter) {
+  switch (adapter) {
+    case Adapter::Mono:
+      return 0;
+    case Adapter::Colour8:
+      return colour8_pairs;
+    case Adapter::Colour16:
+      return colour16_pairs;
+  }
+  return 0;
+}
+
+void colour_pair_colours(int pair, Adapter adapter, int& foreground, int& background) {
+  foreground = -1;
+  background = -1;
+  if (pair < 1 || pair > colour_pairs_needed(adapter)) return;
+  const int index = pair - 1;
+  if (adapter == Adapter::Colour16) {
+    foreground = ansi_colour(index % 16);
+    background = ansi_colour(index / 16);
+    return;
+  }
+  foreground = ansi_colour(index % 8);
+  background = ansi_colour(index / 8);
+}
+
+CellStyle cell_style(uint8_t attribute, Adapter adapter) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;  // bit 7 is blink, not colour
+  CellStyle style;
+  if (adapter == Adapter::Mono) {
+    // The monochrome display knows four renditions and intensity: black
+    // (foreground and background 0), reverse (background 7 behind
+    // foreground 0), underline (foreground 1) and normal.
+    if ((attribute & 0x77) == 0x00) {
+      style.blank = true;
+    } else if (background == 7 && (foreground & 7) == 0) {
+      style.reverse = true;
+      style.bold = (foreground & 8) != 0;
+    } else {
+      style.underline = (foreground & 7) == 1;
+      style.bold = (foreground & 8) != 0;
+    }
+    return style;
+  }
+  style.blank = foreground == background;
+  if (adapter == Adapter::Colour16) {
+    style.pair = 1 + background * 16 + foreground;
+  } else {
+    const int base = foreground & 7;
+    style.bold = (foreground & 8) != 0;
+    style.pair = colour8_pair(base, background);
+    // White on light grey has no pair of its own; black shows it, bold.
+    if (style.pair > colour8_pairs) style.pair = colour8_pair(0, background);
+  }
+  colour_pair_colours(style.pair, adapter, style.foreground, style.background);
+  return style;
+}
+
+bool is_control_character(uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+char32_t unicode_glyph(uint8_t byte) {
+  const char32_t glyph = pc::cp437_glyphs[byte];
+  return is_control_character(glyph) ? U' ' : glyph;
+}
+
+AsciiGlyph ascii_glyph(uint8_t byte) {
+  return ascii_glyphs[byte];
+}
+
+}  // namespace pc::terminal
