@@ -1,0 +1,299 @@
+// The pseudo-terminal side of the end-to-end tests: forkpty, the child's
+// environment, and a loop that moves the program's output into libvterm
+// while the test waits for what it expects.
+#include "pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// The variables that would make the program's terminal differ from the one
+// the test asks for.
+bool is_terminal_variable(std::string_view entry) {
+  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LANGUAGE=", "NO_COLOR=", "ESCDELAY=",
+                                "LINES=", "COLUMNS=", "TERMINFO", "NCURSES_", "COLORTERM="})
+    if (entry.substr(0, name.size()) == name) return true;
+  return false;
+}
+
+void set_variable(std::vector<std::string>& environment, const std::string& setting) {
+  const size_t equals = setting.find('=');
+  const std::string name = setting.substr(0, equals);
+  for (auto it = environment.begin(); it != environment.end();) {
+    if (it->compare(0, name.size() + 1, name + "=") == 0)
+      it = environment.erase(it);
+    else
+      ++it;
+  }
+  if (equals != std::string::npos) environment.push_back(setting);
+}
+
+struct KeyOfVterm {
+  int key;
+  int modifiers;
+};
+
+KeyOfVterm vterm_key_of(Key key) {
+  switch (key) {
+    case Key::Enter:
+      return {VTERM_KEY_ENTER, VTERM_MOD_NONE};
+    case Key::Tab:
+      return {VTERM_KEY_TAB, VTERM_MOD_NONE};
+    case Key::ShiftTab:
+      return {VTERM_KEY_TAB, VTERM_MOD_SHIFT};
+    case Key::Backspace:
+      return {VTERM_KEY_BACKSPACE, VTERM_MOD_NONE};
+    case Key::Esc:
+      return {VTERM_KEY_ESCAPE, VTERM_MOD_NONE};
+    case Key::Up:
+      return {VTERM_KEY_UP, VTERM_MOD_NONE};
+    case Key::Down:
+      return {VTERM_KEY_DOWN, VTERM_MOD_NONE};
+    case Key::Left:
+      return {VTERM_KEY_LEFT, VTERM_MOD_NONE};
+    case Key::Right:
+      return {VTERM_KEY_RIGHT, VTERM_MOD_NONE};
+    case Key::Home:
+      return {VTERM_KEY_HOME, VTERM_MOD_NONE};
+    case Key::End:
+      return {VTERM_KEY_END, VTERM_MOD_NONE};
+    case Key::PgUp:
+      return {VTERM_KEY_PAGEUP, VTERM_MOD_NONE};
+    case Key::PgDn:
+      return {VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE};
+    case Key::Ins:
+      return {VTERM_KEY_INS, VTERM_MOD_NONE};
+    case Key::Del:
+      return {VTERM_KEY_DEL, VTERM_MOD_NONE};
+    case Key::CtrlHome:
+      return {VTERM_KEY_HOME, VTERM_MOD_CTRL};
+    case Key::CtrlEnd:
+      return {VTERM_KEY_END, VTERM_MOD_CTRL};
+    default:
+      break;
+  }
+  const int function = static_cast<int>(key) - static_cast<int>(Key::F1) + 1;
+  return {VTERM_KEY_FUNCTION(function), VTERM_MOD_NONE};
+}
+
+}  // namespace
+
+PtyTerminal::~PtyTerminal() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (pidfd_ >= 0) close(pidfd_);
+}
+
+bool PtyTerminal::start(const PtyOptions& options) {
+  screen_ = std::make_unique<VtScreen>(options.rows, options.columns);
+  output_.clear();
+  status_.reset();
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!is_terminal_variable(*e)) environment.emplace_back(*e);
+  set_variable(environment, "TERM=" + options.term);
+  set_variable(environment, "LANG=" + options.locale);
+  set_variable(environment, "LC_ALL=" + options.locale);
+  for (const std::string& setting : options.environment) set_variable(environment, setting);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments{options.program};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) {
+    error_ = std::string("forkpty: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid_ == 0) {
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.stdin_not_terminal) {
+      const int null = open("/dev/null", O_RDONLY);
+      if (null < 0 || dup2(null, STDIN_FILENO) < 0) _exit(126);
+      close(null);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  return true;
+}
+
+void PtyTerminal::send(std::string_view bytes) {
+  while (master_ >= 0 && !bytes.empty()) {
+    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pump(10);  // the program is not reading: let its output through
+    } else {
+      return;
+    }
+  }
+}
+
+std::string PtyTerminal::key_bytes(Key key) {
+  const KeyOfVterm k = vterm_key_of(key);
+  return screen_->key_bytes(k.key, k.modifiers);
+}
+
+void PtyTerminal::press(Key key) {
+  send(key_bytes(key));
+}
+
+void PtyTerminal::press_ctrl(char letter) {
+  const char lower =
+      letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  send(std::string(1, static_cast<char>(lower - 'a' + 1)));
+}
+
+void PtyTerminal::type(std::string_view utf8) {
+  send(utf8);
+}
+
+size_t PtyTerminal::pump(int timeout_ms) {
+  size_t total = 0;
+  pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+  const int count = master_ >= 0 ? 1 : 0;
+  pollfd* first = master_ >= 0 ? &fds[0] : &fds[1];
+  const int watched = count + (pidfd_ >= 0 ? 1 : 0);
+  // Without a pidfd the end of the program is looked for every 10 ms.
+  const int wait = pidfd_ < 0 && timeout_ms > 10 ? 10 : timeout_ms;
+  if (watched > 0) {
+    poll(first, static_cast<nfds_t>(watched), wait);
+  } else {
+    poll(nullptr, 0, wait);
+  }
+  while (master_ >= 0) {
+    char buffer[65536];
+    const ssize_t length = read(master_, buffer, sizeof buffer);
+    if (length <= 0) break;  // EAGAIN: all read; EIO: the program closed its side
+    output_.append(buffer, static_cast<size_t>(length));
+    screen_->feed(std::string_view(buffer, static_cast<size_t>(length)));
+    total += static_cast<size_t>(length);
+    const std::string answers = screen_->take_answers();
+    if (!answers.empty()) send(answers);
+  }
+  reap();
+  return total;
+}
+
+void PtyTerminal::reap() {
+  if (pid_ <= 0 || status_) return;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return;
+  ExitStatus s;
+  if (WIFEXITED(status)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    s.signalled = true;
+    s.signal = WTERMSIG(status);
+  }
+  status_ = s;
+  if (pidfd_ >= 0) {
+    close(pidfd_);
+    pidfd_ = -1;
+  }
+}
+
+bool PtyTerminal::wait_until(const std::function<bool()>& condition, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  pump(0);
+  for (;;) {
+    if (condition()) return true;
+    const int left = remaining_ms(deadline);
+    if (left == 0) return false;
+    // Once the program has ended and its output is read, nothing changes.
+    if (status_ && pump(0) == 0) return condition();
+    pump(left);
+  }
+}
+
+bool PtyTerminal::wait_for_text(int row, int column, std::string_view utf8, int timeout_ms) {
+  const int count = static_cast<int>(utf8.size());  // enough cells for any text of these bytes
+  return wait_until(
+      [&] {
+        const std::string shown = text(row, column, count);
+        return shown.compare(0, utf8.size(), utf8) == 0;
+      },
+      timeout_ms);
+}
+
+bool PtyTerminal::wait_for_screen_text(std::string_view utf8, int timeout_ms) {
+  return wait_until([&] { return screen_->contains(utf8); }, timeout_ms);
+}
+
+bool PtyTerminal::wait_quiet(int quiet_ms, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  Clock::time_point last_output = Clock::now();
+  for (;;) {
+    const int since = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_output).count());
+    if (since >= quiet_ms) return true;
+    const int left = remaining_ms(deadline);
+    if (left == 0) return false;
+    const int wait = quiet_ms - since < left ? quiet_ms - since : left;
+    if (pump(wait) > 0) last_output = Clock::now();
+  }
+}
+
+bool PtyTerminal::wait_exit(int timeout_ms) {
+  return wait_until([&] { return status_.has_value(); }, timeout_ms);
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+  screen_->resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyTerminal::hangup() {
+  pump(0);
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void PtyTerminal::send_signal(int signal_number) {
+  if (running()) kill(pid_, signal_number);
+}
+
+}  // namespace e2e

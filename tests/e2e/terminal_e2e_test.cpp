@@ -1,0 +1,423 @@
+// The program as a user meets it: ov5setup of this build in an 80 x 25
+// pseudo-terminal seen through an emulated xterm. The title screen, every way
+// out and what each leaves on the terminal, a terminal too small, a terminal
+// that goes away, keys that only a raw terminal delivers, the bell, the
+// monochrome and ASCII terminals, and no byte of video memory ever acting as
+// a control character on the user's terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "output_check.h"
+#include "profile/profile.h"
+#include "profile/writer.h"
+#include "pty_terminal.h"
+
+namespace {
+
+using e2e::Key;
+using e2e::PtyOptions;
+using e2e::PtyTerminal;
+using Clock = std::chrono::steady_clock;
+
+constexpr int start_ms = 10000;  // a sanitized build starts slowly
+constexpr int step_ms = 5000;
+
+const char* const alternate_on = "\x1b[?1049h";
+const char* const alternate_off = "\x1b[?1049l";
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ov5-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  PtyOptions options() const {
+    PtyOptions o;
+    o.directory = directory_;
+    return o;
+  }
+
+  // Starts the program and waits for the title screen.
+  void start_at_title(PtyOptions o) {
+    ASSERT_TRUE(term_.start(o)) << term_.error();
+    ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", start_ms)) << term_.dump();
+    // The cursor is placed last: the screen is complete once it is there.
+    ASSERT_TRUE(term_.wait_until([&] { return term_.cursor().row == 20; }, step_ms))
+        << term_.dump();
+  }
+  void start_at_title() { start_at_title(options()); }
+
+  // Any key but Esc at the title leads to the first page.
+  void go_to_first_page() {
+    term_.press(Key::Enter);
+    ASSERT_TRUE(term_.wait_for_screen_text("General Defaults", step_ms)) << term_.dump();
+    ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  }
+
+  bool file_exists(const char* name) const {
+    return std::filesystem::exists(std::filesystem::path(directory_) / name);
+  }
+
+  // The full screen was left last: the alternate screen is off, as the
+  // output says and as the emulated terminal shows, and the cursor shows.
+  void expect_terminal_restored() const {
+    const std::string& out = term_.output();
+    const size_t on = out.rfind(alternate_on);
+    const size_t off = out.rfind(alternate_off);
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(off, std::string::npos) << "the alternate screen is never left";
+    EXPECT_GT(off, on);
+    EXPECT_FALSE(term_.screen().alternate_screen());
+    EXPECT_TRUE(term_.cursor().visible);
+    const size_t keypad_off = out.rfind("\x1b[?1l");
+    EXPECT_NE(keypad_off, std::string::npos);
+    EXPECT_GT(keypad_off, out.rfind("\x1b[?1h")) << "the cursor keys are back in normal mode";
+  }
+
+  std::string directory_;
+  PtyTerminal term_;
+};
+
+// CPU time of a process so far, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end_of_name = line.rfind(')');
+  if (end_of_name == std::string::npos) return -1;
+  std::istringstream fields(line.substr(end_of_name + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+TEST_F(Terminal, TitleScreenAtColumnEightInLightGreyOnBlack) {
+  start_at_title();
+  EXPECT_EQ(term_.text(0, 0, 8), "        ");
+  EXPECT_EQ(term_.text(0, 8, 62), "╔══╗ ╔══════════════════════════════════════════════════╗ ╔══╗");
+  EXPECT_EQ(term_.text(5, 8, 62), "║                       O R V A N T A                        ║");
+  EXPECT_EQ(term_.text(24, 8, 62),
+            "╚══╝ ╚══════════════════════════════════════════════════╝ ╚══╝");
+  for (const auto& [row, column] : {std::pair{0, 8}, std::pair{5, 40}, std::pair{24, 79}}) {
+    const e2e::Cell cell = term_.cell(row, column);
+    EXPECT_EQ(cell.foreground, 7) << row << "," << column;
+    EXPECT_EQ(cell.background, 0) << row << "," << column;
+    EXPECT_FALSE(cell.bold);
+  }
+  const e2e::CursorPosition cursor = term_.cursor();
+  EXPECT_EQ(cursor.row, 20);
+  EXPECT_EQ(cursor.column, 39);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_TRUE(term_.screen().alternate_screen());
+}
+
+TEST_F(Terminal, EscAtTheTitleEndsWithStatusZeroAndTheTerminalRestored) {
+  start_at_title();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.exit_status()->exited);
+  EXPECT_EQ(term_.exit_status()->code, 0);
+  expect_terminal_restored();
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+TEST_F(Terminal, ALoneEscIsRecognisedAtOnceUnlessTheUserSetsTheDelay) {
+  start_at_title();
+  Clock::time_point sent = Clock::now();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+  // ncurses would wait a whole second for the rest of a sequence.
+  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
+
+  PtyTerminal slow;
+  PtyOptions o = options();
+  o.environment.push_back("ESCDELAY=600");
+  ASSERT_TRUE(slow.start(o));
+  ASSERT_TRUE(slow.wait_for_text(0, 8, "╔══╗", start_ms));
+  ASSERT_TRUE(slow.wait_quiet(100, step_ms));
+  sent = Clock::now();
+  slow.press(Key::Esc);
+  ASSERT_TRUE(slow.wait_exit(step_ms));
+  EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(550));
+}
+
+TEST_F(Terminal, CtrlCEndsByTheInterruptSignalWithoutSaving) {
+  start_at_title();
+  go_to_first_page();
+  term_.send("\x03");
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.exit_status()->signalled);
+  EXPECT_EQ(term_.exit_status()->signal, SIGINT);
+  expect_terminal_restored();
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(options()));
+    ASSERT_TRUE(term.wait_for_text(0, 8, "╔══╗", start_ms));
+    term.send_signal(signal_number);
+    ASSERT_TRUE(term.wait_exit(step_ms));
+    ASSERT_TRUE(term.exit_status()->signalled);
+    EXPECT_EQ(term.exit_status()->signal, signal_number);
+    EXPECT_FALSE(term.screen().alternate_screen());
+    EXPECT_TRUE(term.cursor().visible);
+  }
+}
+
+TEST_F(Terminal, ACrashRestoresTheTerminal) {
+  for (const int signal_number : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(signal_number);
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(options()));
+    ASSERT_TRUE(term.wait_for_text(0, 8, "╔══╗", start_ms));
+    term.send_signal(signal_number);
+    ASSERT_TRUE(term.wait_exit(start_ms));
+    // Ended by the signal, or by a sanitizer's report of it.
+    const e2e::ExitStatus status = *term.exit_status();
+    EXPECT_TRUE(status.signalled || status.code != 0);
+    EXPECT_FALSE(term.screen().alternate_screen());
+    EXPECT_TRUE(term.cursor().visible);
+  }
+}
+
+TEST_F(Terminal, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  PtyOptions o = options();
+  o.rows = 20;
+  o.columns = 70;
+  ASSERT_TRUE(term_.start(o)) << term_.error();
+  ASSERT_TRUE(term_.wait_for_screen_text("80 x 25", start_ms)) << term_.dump();
+  EXPECT_FALSE(term_.screen().contains("╔══╗"));
+
+  term_.resize(25, 80);
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(24, 8, "╚══╝", step_ms)) << term_.dump();
+  EXPECT_FALSE(term_.screen().contains("80 x 25"));
+
+  term_.resize(24, 80);  // one row short again
+  ASSERT_TRUE(term_.wait_for_screen_text("80 x 25", step_ms)) << term_.dump();
+  term_.resize(30, 100);  // larger: the screen at the top left, the rest blank
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  EXPECT_EQ(term_.text(0, 80, 20), std::string(20, ' '));
+  EXPECT_EQ(term_.text(25, 0, 80), std::string(80, ' '));
+}
+
+TEST_F(Terminal, AHangupEndsTheProgramWithinASecond) {
+  start_at_title();
+  go_to_first_page();
+  const Clock::time_point closed = Clock::now();
+  term_.hangup();
+  ASSERT_TRUE(term_.wait_exit(1000));
+  EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
+  EXPECT_TRUE(term_.exit_status()->signalled);
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+TEST_F(Terminal, StandardInputNotATerminalIsRefused) {
+  PtyOptions o = options();
+  o.stdin_not_terminal = true;
+  ASSERT_TRUE(term_.start(o));
+  ASSERT_TRUE(term_.wait_exit(start_ms));
+  ASSERT_TRUE(term_.exit_status()->exited);
+  EXPECT_EQ(term_.exit_status()->code, 2);
+  EXPECT_NE(term_.output().find("ov5setup: standard input and output must be a terminal"),
+            std::string::npos)
+      << testing::PrintToString(term_.output());
+  EXPECT_EQ(term_.output().find(alternate_on), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
+}
+
+TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
+  start_at_title();
+  ASSERT_TRUE(term_.wait_quiet(200, step_ms));
+  const long before = cpu_ticks(term_.pid());
+  ASSERT_GE(before, 0);
+  term_.wait_quiet(1000, 2000);
+  const long after = cpu_ticks(term_.pid());
+  EXPECT_LE(after - before, 2) << "clock ticks of processor time in a second of waiting";
+}
+
+TEST_F(Terminal, CtrlSAndCtrlQReachTheProgram) {
+  start_at_title();
+  go_to_first_page();
+  term_.send("\x13");  // Ctrl-S: would stop the output with flow control on
+  term_.send("\x11");  // Ctrl-Q: the quit question
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit without saving? [Y/N] Y", step_ms))
+      << term_.dump();
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+  EXPECT_EQ(term_.exit_status()->code, 0);
+}
+
+TEST_F(Terminal, UnknownEscapeSequencesAndCtrlLAreNoKeys) {
+  start_at_title();
+  term_.send("\x1b[99~");  // no key of any terminal: swallowed whole
+  term_.send("\x1b[200~");
+  ASSERT_TRUE(term_.wait_quiet(300, step_ms));
+  const size_t before_redraw = term_.output().size();
+  term_.send("\x0c");  // Ctrl-L paints the terminal again
+  ASSERT_TRUE(term_.wait_quiet(300, step_ms));
+  EXPECT_GT(term_.output().size(), before_redraw + 1000) << "the whole screen again";
+  EXPECT_TRUE(term_.running());
+  EXPECT_EQ(term_.text(0, 8, 4), "╔══╗") << "still at the title: no key arrived\n" << term_.dump();
+  EXPECT_EQ(term_.text(20, 0, 80),
+            std::string(8, ' ') + "║" + std::string(60, ' ') + "║" + std::string(10, ' '))
+      << "and no character was typed anywhere";
+}
+
+TEST_F(Terminal, EveryToneRingsTheBell) {
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  const int bells = term_.bells();
+  term_.send("x");  // refused: the two tones of the error beep
+  ASSERT_TRUE(term_.wait_until([&] { return term_.bells() == bells + 2; }, step_ms))
+      << term_.bells() - bells << " bells";
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+}
+
+TEST_F(Terminal, NoColourGivesTheMonochromeScreen) {
+  PtyOptions o = options();
+  o.environment.push_back("NO_COLOR=1");
+  start_at_title(o);
+  const e2e::Cell title = term_.cell(0, 8);
+  EXPECT_EQ(title.foreground, e2e::default_colour);
+  EXPECT_EQ(title.background, e2e::default_colour);
+  go_to_first_page();
+  // The help box is black on light grey: reverse on a monochrome display.
+  EXPECT_TRUE(term_.cell(20, 1).reverse) << term_.dump();
+  for (int row = 0; row < 25; ++row) {  // no colour anywhere
+    for (int column = 0; column < 80; ++column) {
+      EXPECT_EQ(term_.cell(row, column).foreground, e2e::default_colour) << row << "," << column;
+      EXPECT_EQ(term_.cell(row, column).background, e2e::default_colour) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(Terminal, WithoutUtf8TheBoxIsDrawnWithTheLineCharacters) {
+  PtyOptions o = options();
+  o.locale = "C";
+  ASSERT_TRUE(term_.start(o));
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "┌──┐", start_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(24, 8, "└──┘", step_ms)) << term_.dump();
+  for (const char c : term_.output()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+  EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
+}
+
+TEST_F(Terminal, TheTitleAndTheFirstPageSendNoStrayControlCharacter) {
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::PgDn);
+  ASSERT_TRUE(term_.wait_for_screen_text("(Screen 2 of 6)", step_ms)) << term_.dump();
+  term_.press(Key::PgUp);
+  ASSERT_TRUE(term_.wait_for_screen_text("(Screen 1 of 6)", step_ms)) << term_.dump();
+  EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
+}
+
+TEST_F(Terminal, EscTypedAheadOfAKeyIsNotLost) {
+  start_at_title();
+  go_to_first_page();
+  term_.send("\x1by");  // Esc, then "Y" at the quit question, in one write
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  EXPECT_EQ(term_.exit_status()->code, 0);
+}
+
+// A profile whose modem string holds escape sequences: a text that would
+// retitle the window, clear the screen and start a C1 sequence if it
+// reached the terminal as bytes. It shows as the PC's glyphs instead.
+TEST_F(Terminal, EscapeBytesInAProfileTextShowAsGlyphs) {
+  Profile hostile;
+  std::snprintf(hostile.modem_init, sizeof hostile.modem_init, "%s",
+                "\x1b]0;PWNED\x07\x1b[2J\x9b"
+                "5n\x0e");
+  profile = hostile;
+  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  start_at_title();
+  go_to_first_page();
+  ASSERT_TRUE(term_.wait_for_screen_text("←]0;PWNED•←[2J¢5n♫", step_ms)) << term_.dump();
+  const std::string& out = term_.output();
+  EXPECT_EQ(out.find("PWNED\x07"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(e2e::find_stray_control(out), "");
+}
+
+TEST_F(Terminal, WhatTheProgramPrintsAppearsAfterTheFullScreen) {
+  // A directory where the profile should be: the save fails and the
+  // program prints its message on standard output while full screen.
+  ASSERT_TRUE(std::filesystem::create_directory(directory_ + "/OV5.PRO"));
+  start_at_title();
+  term_.press(Key::Enter);
+  ASSERT_TRUE(term_.wait_until(
+      [&] {
+        return term_.screen().contains("General Defaults") ||
+               term_.screen().contains("Error reading");
+      },
+      step_ms));
+  if (term_.screen().contains("Error reading")) term_.send(" ");
+  ASSERT_TRUE(term_.wait_for_screen_text("General Defaults", step_ms)) << term_.dump();
+  term_.press(Key::F10);
+  ASSERT_TRUE(term_.wait_for_text(24, 18, "Do you want to save changes and Quit?", step_ms))
+      << term_.dump();
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+  const std::string& out = term_.output();
+  const size_t message = out.rfind("error message");
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_GT(message, out.rfind(alternate_off)) << "printed on the normal screen";
+  EXPECT_TRUE(term_.screen().contains("error message")) << term_.dump();
+}
+
+// Under a job-control shell Ctrl-Z stops the program with the terminal given
+// back, and "fg" brings the screen back as it was.
+TEST_F(Terminal, CtrlZSuspendsAndTheScreenComesBackOnResume) {
+  PtyOptions o = options();
+  o.program = "/bin/bash";
+  o.arguments = {"--norc", "--noprofile", "-i"};
+  o.environment.push_back("PS1=shell> ");
+  ASSERT_TRUE(term_.start(o));
+  ASSERT_TRUE(term_.wait_for_screen_text("shell> ", start_ms)) << term_.dump();
+  term_.send(std::string(e2e::ov5setup_path) + "\r");
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", start_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(200, step_ms));
+
+  term_.send("\x1a");
+  ASSERT_TRUE(term_.wait_until([&] { return !term_.screen().alternate_screen(); }, step_ms));
+  ASSERT_TRUE(term_.wait_for_screen_text("Stopped", step_ms)) << term_.dump();
+  EXPECT_TRUE(term_.cursor().visible);
+
+  term_.send("fg\r");
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(24, 8, "╚══╝", step_ms)) << term_.dump();
+  EXPECT_TRUE(term_.screen().alternate_screen());
+
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_until([&] { return !term_.screen().alternate_screen(); }, step_ms));
+  term_.send("echo status=$?\r");
+  ASSERT_TRUE(term_.wait_for_screen_text("status=0", step_ms)) << term_.dump();
+  term_.send("exit\r");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+}
+
+}  // namespace
