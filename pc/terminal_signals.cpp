@@ -26,6 +26,7 @@ volatile sig_atomic_t arrived[NSIG] = {};
 struct SignalState {
   bool installed = false;
   struct sigaction old_actions[std::size(flagged_signals)] = {};
+  struct sigaction old_resize_action {};  // ncurses installs its own
   sigset_t blocked{};
   sigset_t old_mask{};
   sigset_t wait_mask{};  // the mask while waiting: the old one with ours let in
@@ -88,6 +89,7 @@ bool signals_install() {
       return false;
     }
   }
+  sigaction(SIGWINCH, nullptr, &state.old_resize_action);
   sigprocmask(SIG_BLOCK, &state.blocked, &state.old_mask);
   state.wait_mask = state.old_mask;
   for (const int signal_number : flagged_signals) sigdelset(&state.wait_mask, signal_number);
@@ -103,6 +105,7 @@ void signals_restore() {
   sigprocmask(SIG_SETMASK, &state.old_mask, nullptr);
   for (size_t i = 0; i < std::size(flagged_signals); ++i)
     sigaction(flagged_signals[i], &state.old_actions[i], nullptr);
+  sigaction(SIGWINCH, &state.old_resize_action, nullptr);
   state.installed = false;
 }
 

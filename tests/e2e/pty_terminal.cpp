@@ -146,6 +146,11 @@ bool PtyTerminal::start(const PtyOptions& options) {
       if (null < 0 || dup2(null, STDIN_FILENO) < 0) _exit(126);
       close(null);
     }
+    if (options.stdout_not_terminal) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(126);
+      close(null);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -36,7 +36,8 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";  // LANG and LC_ALL
   // NAME=value to set, or NAME alone to remove, applied last.
   std::vector<std::string> environment;
-  bool stdin_not_terminal = false;  // standard input from /dev/null
+  bool stdin_not_terminal = false;   // standard input from /dev/null
+  bool stdout_not_terminal = false;  // standard output to /dev/null
 };
 
 struct ExitStatus {

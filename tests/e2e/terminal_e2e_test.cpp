@@ -35,6 +35,15 @@ constexpr int step_ms = 5000;
 const char* const alternate_on = "\x1b[?1049h";
 const char* const alternate_off = "\x1b[?1049l";
 
+// The whole title screen is on the terminal: its last row, then the cursor
+// where the title puts it, and nothing more on the way.
+bool title_shown(PtyTerminal& term) {
+  return term.wait_for_text(24, 8, "╚══╝ ╚", start_ms) &&
+         term.wait_until([&] { return term.cursor().row == 20 && term.cursor().column == 39; },
+                         step_ms) &&
+         term.wait_quiet(50, step_ms);
+}
+
 class Terminal : public testing::Test {
  protected:
   void SetUp() override {
@@ -53,10 +62,7 @@ class Terminal : public testing::Test {
   // Starts the program and waits for the title screen.
   void start_at_title(PtyOptions o) {
     ASSERT_TRUE(term_.start(o)) << term_.error();
-    ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", start_ms)) << term_.dump();
-    // The cursor is placed last: the screen is complete once it is there.
-    ASSERT_TRUE(term_.wait_until([&] { return term_.cursor().row == 20; }, step_ms))
-        << term_.dump();
+    ASSERT_TRUE(title_shown(term_)) << term_.dump();
   }
   void start_at_title() { start_at_title(options()); }
 
@@ -150,8 +156,7 @@ TEST_F(Terminal, ALoneEscIsRecognisedAtOnceUnlessTheUserSetsTheDelay) {
   PtyOptions o = options();
   o.environment.push_back("ESCDELAY=600");
   ASSERT_TRUE(slow.start(o));
-  ASSERT_TRUE(slow.wait_for_text(0, 8, "╔══╗", start_ms));
-  ASSERT_TRUE(slow.wait_quiet(100, step_ms));
+  ASSERT_TRUE(title_shown(slow));
   sent = Clock::now();
   slow.press(Key::Esc);
   ASSERT_TRUE(slow.wait_exit(step_ms));
@@ -174,7 +179,7 @@ TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
     ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(term.wait_for_text(0, 8, "╔══╗", start_ms));
+    ASSERT_TRUE(title_shown(term));
     term.send_signal(signal_number);
     ASSERT_TRUE(term.wait_exit(step_ms));
     ASSERT_TRUE(term.exit_status()->signalled);
@@ -189,7 +194,7 @@ TEST_F(Terminal, ACrashRestoresTheTerminal) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
     ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(term.wait_for_text(0, 8, "╔══╗", start_ms));
+    ASSERT_TRUE(title_shown(term));
     term.send_signal(signal_number);
     ASSERT_TRUE(term.wait_exit(start_ms));
     // Ended by the signal, or by a sanitizer's report of it.
@@ -233,18 +238,23 @@ TEST_F(Terminal, AHangupEndsTheProgramWithinASecond) {
   EXPECT_FALSE(file_exists("OV5.PRO"));
 }
 
-TEST_F(Terminal, StandardInputNotATerminalIsRefused) {
-  PtyOptions o = options();
-  o.stdin_not_terminal = true;
-  ASSERT_TRUE(term_.start(o));
-  ASSERT_TRUE(term_.wait_exit(start_ms));
-  ASSERT_TRUE(term_.exit_status()->exited);
-  EXPECT_EQ(term_.exit_status()->code, 2);
-  EXPECT_NE(term_.output().find("ov5setup: standard input and output must be a terminal"),
-            std::string::npos)
-      << testing::PrintToString(term_.output());
-  EXPECT_EQ(term_.output().find(alternate_on), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
+TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
+  for (const bool input : {true, false}) {
+    SCOPED_TRACE(input ? "standard input" : "standard output");
+    PtyTerminal term;
+    PtyOptions o = options();
+    o.stdin_not_terminal = input;
+    o.stdout_not_terminal = !input;
+    ASSERT_TRUE(term.start(o));
+    ASSERT_TRUE(term.wait_exit(start_ms));
+    ASSERT_TRUE(term.exit_status()->exited);
+    EXPECT_EQ(term.exit_status()->code, 2);
+    EXPECT_NE(term.output().find("ov5setup: standard input and output must be a terminal"),
+              std::string::npos)
+        << testing::PrintToString(term.output());
+    EXPECT_EQ(term.output().find(alternate_on), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
+  }
 }
 
 TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
@@ -296,6 +306,21 @@ TEST_F(Terminal, EveryToneRingsTheBell) {
       << term_.bells() - bells << " bells";
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms));
+}
+
+TEST_F(Terminal, AnEightColourTerminalShowsBrightForegroundsAsBold) {
+  PtyOptions o = options();
+  o.term = "xterm";  // eight colours, 64 pairs
+  start_at_title(o);
+  go_to_first_page();
+  const e2e::Cell value = term_.cell(2, 43);  // "FAST": white on black
+  EXPECT_EQ(value.text, "F");
+  EXPECT_EQ(value.foreground, 7);
+  EXPECT_TRUE(value.bold);
+  const e2e::Cell help = term_.cell(20, 1);  // black on light grey
+  EXPECT_EQ(help.foreground, 0);
+  EXPECT_EQ(help.background, 7);
+  EXPECT_FALSE(help.bold);
 }
 
 TEST_F(Terminal, NoColourGivesTheMonochromeScreen) {
@@ -399,8 +424,7 @@ TEST_F(Terminal, CtrlZSuspendsAndTheScreenComesBackOnResume) {
   ASSERT_TRUE(term_.start(o));
   ASSERT_TRUE(term_.wait_for_screen_text("shell> ", start_ms)) << term_.dump();
   term_.send(std::string(e2e::ov5setup_path) + "\r");
-  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", start_ms)) << term_.dump();
-  ASSERT_TRUE(term_.wait_quiet(200, step_ms));
+  ASSERT_TRUE(title_shown(term_)) << term_.dump();
 
   term_.send("\x1a");
   ASSERT_TRUE(term_.wait_until([&] { return !term_.screen().alternate_screen(); }, step_ms));
