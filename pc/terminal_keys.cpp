@@ -22,7 +22,7 @@ constexpr uint16_t with_char(uint8_t scan, uint8_t character) {
 
 // Scan codes of the PC keys.
 namespace scan {
-constexpr uint8_t esc = 0x01, backspace = 0x0E, tab = 0x0F, enter = 0x1C;
+constexpr uint8_t backspace = 0x0E, tab = 0x0F, enter = 0x1C;
 constexpr uint8_t f1 = 0x3B, f11 = 0x85, f12 = 0x86;
 constexpr uint8_t shift_f1 = 0x54, ctrl_f1 = 0x5E, alt_f1 = 0x68;
 constexpr uint8_t home = 0x47, up = 0x48, pgup = 0x49, left = 0x4B, right = 0x4D;
