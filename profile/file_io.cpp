@@ -1,1 +1,233 @@
-// Not written yet.
+// The profile's file operations: each POSIX call counted per step and, when
+// a test has armed a fault for that call, failed before it touches anything.
+#include "profile/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+namespace profile_io {
+
+namespace {
+
+struct Fault {
+  Step step;
+  int call;
+  int error;
+  bool armed;
+};
+
+constexpr int max_faults = 16;
+Fault faults[max_faults] = {};
+int counts[step_count] = {};
+
+constexpr const char* step_names[] = {
+    "open-read", "read",     "inspect", "open-existing", "open-directory", "create",
+    "set-owner", "set-mode", "write",   "truncate",      "flush",          "flush-directory",
+    "link",      "rename",   "remove",  "close",
+};
+static_assert(std::size(step_names) == step_count);
+
+enum class Outcome { Proceed, Fail, Short };
+
+// Counts the call and says what the armed faults want of it; on Fail errno
+// holds the fault's error.
+Outcome next_call(Step step) {
+  const int call = ++counts[static_cast<int>(step)];
+  for (Fault& fault : faults) {
+    if (!fault.armed || fault.step != step || fault.call != call) continue;
+    fault.armed = false;
+    if (fault.error == 0) return Outcome::Short;
+    errno = fault.error;
+    return Outcome::Fail;
+  }
+  return Outcome::Proceed;
+}
+
+// For the calls that have no short form.
+bool failed(Step step) {
+  return next_call(step) != Outcome::Proceed;
+}
+
+}  // namespace
+
+void fail_call(Step step, int call, int error) {
+  for (Fault& fault : faults) {
+    if (fault.armed) continue;
+    fault = Fault{step, call, error, true};
+    return;
+  }
+}
+
+void clear_faults() {
+  for (Fault& fault : faults) fault.armed = false;
+  for (int& count : counts) count = 0;
+}
+
+int call_count(Step step) {
+  return counts[static_cast<int>(step)];
+}
+
+const char* step_name(Step step) {
+  return step_names[static_cast<int>(step)];
+}
+
+// O_NONBLOCK keeps a FIFO or terminal named OV5.PRO from hanging the
+// program; it changes nothing for a regular file.
+int open_read(const char* path) {
+  if (failed(Step::OpenRead)) return -1;
+  return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+ssize_t read_some(int fd, void* buffer, size_t size, off_t offset) {
+  switch (next_call(Step::Read)) {
+    case Outcome::Fail:
+      return -1;
+    case Outcome::Short:
+      size = size > 1 ? 1 : size;
+      break;
+    case Outcome::Proceed:
+      break;
+  }
+  return offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
+}
+
+int inspect_link(const char* path, struct stat& info) {
+  if (failed(Step::Inspect)) return -1;
+  return ::lstat(path, &info);
+}
+
+int inspect_file(int fd, struct stat& info) {
+  if (failed(Step::Inspect)) return -1;
+  return ::fstat(fd, &info);
+}
+
+ssize_t read_link(const char* path, char* buffer, size_t size) {
+  if (failed(Step::Inspect)) return -1;
+  return ::readlink(path, buffer, size);
+}
+
+int open_existing(const char* path) {
+  if (failed(Step::OpenExisting)) return -1;
+  return ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int open_directory(const char* path) {
+  if (failed(Step::OpenDirectory)) return -1;
+  return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int create_new(const char* path) {
+  if (failed(Step::Create)) return -1;
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int set_owner(int fd, uid_t owner, gid_t group) {
+  if (failed(Step::SetOwner)) return -1;
+  return ::fchown(fd, owner, group);
+}
+
+int set_mode(int fd, mode_t mode) {
+  if (failed(Step::SetMode)) return -1;
+  return ::fchmod(fd, mode);
+}
+
+ssize_t write_some(int fd, const void* data, size_t size, off_t offset) {
+  switch (next_call(Step::Write)) {
+    case Outcome::Fail:
+      return -1;
+    case Outcome::Short:
+      size = size > 1 ? 1 : size;
+      break;
+    case Outcome::Proceed:
+      break;
+  }
+  return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+}
+
+int truncate_to(int fd, off_t length) {
+  if (failed(Step::Truncate)) return -1;
+  return ::ftruncate(fd, length);
+}
+
+int flush_file(int fd) {
+  if (failed(Step::Flush)) return -1;
+  return ::fsync(fd);
+}
+
+int flush_directory(int fd) {
+  if (failed(Step::FlushDirectory)) return -1;
+  return ::fsync(fd);
+}
+
+int link_to(const char* existing, const char* new_path) {
+  if (failed(Step::Link)) return -1;
+  return ::link(existing, new_path);
+}
+
+int rename_over(const char* from, const char* to) {
+  if (failed(Step::Rename)) return -1;
+  return ::rename(from, to);
+}
+
+int remove_file(const char* path) {
+  if (failed(Step::Remove)) return -1;
+  return ::unlink(path);
+}
+
+// Linux releases the descriptor even when close reports EINTR, so a retry
+// could close a descriptor that another open has just been given.
+int close_file(int fd) {
+  if (failed(Step::Close)) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  const int result = ::close(fd);
+  return result != 0 && errno == EINTR ? 0 : result;
+}
+
+// The offset, when given, moves with the bytes done.
+off_t at(off_t offset, size_t done) {
+  return offset < 0 ? offset : offset + static_cast<off_t>(done);
+}
+
+ssize_t read_full(int fd, void* buffer, size_t size, off_t offset) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read_some(fd, bytes + done, size - done, at(offset, done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int write_full(int fd, const void* data, size_t size, off_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write_some(fd, bytes + done, size - done, at(offset, done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    // A write that moves nothing would repeat for ever.
+    if (n == 0) {
+      errno = EIO;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace profile_io

@@ -1,13 +1,32 @@
 // Writing the profile as a version 5.1A "OV5.PRO" of 467 bytes, replacing
-// the old file only once the new one is safely on disk.
+// the old file only once the new one is safely on disk. Values are written
+// as they stand; only the reader checks them.
 #pragma once
 
 #include <cstdint>
 
 #include "profile/file_io.h"
+#include "profile/profile.h"
+#include "profile/reader.h"
 
-// 0 when the file was written, -1 when it was not; then "error message" has
-// been printed on standard output and save_error() names the cause.
+// The setup program's save of "OV5.PRO" in the current directory: 0 when
+// the whole file is on disk, -1 when it is not; then "error message" has
+// been printed on standard output (no line end) and save_error() names the
+// cause. The profile is not changed, and a failure leaves the old file as it
+// was.
 int16_t save_profile();
-int16_t write_profile_items(ProfileFile& file);
+
+// "cannot save OV5.PRO: " and the cause of the last failed save, as in
+// "cannot save OV5.PRO: Permission denied"; empty before any failure.
 const char* save_error();
+
+// The same save to any path, without the message on standard output: for
+// tools that report a failure themselves. save_error() names `path`.
+int16_t save_profile_file(const char* path);
+
+// The header and the 75 rows of the profile, one write each: 0, or -1 at
+// the first failed write.
+int16_t write_profile_items(ProfileFile& file);
+
+// The 467 bytes of the file that save_profile writes for `source`.
+void encode_profile(const Profile& source, unsigned char (&image)[profile_file_size]);
