@@ -1,0 +1,44 @@
+// What the profile tests share: a fresh working directory per test, the
+// scripted PC, and small helpers to build profile files byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profile/profile.h"
+
+using Bytes = std::vector<unsigned char>;
+
+// Each test runs in an empty directory of its own, made current, on a
+// freshly started scripted PC with the profile at its built-in defaults.
+class ProfileTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Drops root for the rest of the test (each test is a process of its own),
+  // so that permission bits mean what they say. Files made before the call
+  // belong to root and cannot be changed afterwards.
+  void become_ordinary_user();
+
+  std::string directory;  // absolute path of the test's directory
+};
+
+// The profile record as the writer lays it out: a known-good 5.1A file to
+// start from. The layout itself is checked against literal offsets.
+Bytes image_of(const Profile& p);
+
+void put16(Bytes& bytes, size_t offset, int16_t value);
+int16_t get16(const Bytes& bytes, size_t offset);
+void put_text_bytes(Bytes& bytes, size_t offset, const char* text, size_t size);
+void put_tag(Bytes& bytes, const char* tag7);
+
+void write_file(const char* name, const Bytes& bytes, mode_t mode = 0644);
+Bytes read_file(const char* name);  // empty when the file is missing
+bool file_exists(const char* name);
+std::vector<std::string> directory_entries(const char* path = ".");  // sorted, no . and ..
+mode_t mode_of(const char* name);

@@ -1,0 +1,98 @@
+// The whole program saving on the scripted PC while each step of the save
+// fails in turn: the old "OV5.PRO" stays byte for byte, no stray file is
+// left, "error message" goes to standard output, the cause to standard
+// error, and the program ends with status 1; a save that works ends with 0.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/keyboard.h"
+#include "pc/scripted.h"
+#include "profile/file_io.h"
+#include "profile/reader.h"
+#include "profile_fixture.h"
+#include "shell/shell.h"
+
+namespace {
+
+using profile_io::Step;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// A key at the title, F10 on the first page, and "Y" to the save question.
+Outcome run_and_save() {
+  pc::scripted::start();
+  profile = Profile{};
+  pc::scripted::push_keys({KeyEnter, KeyF10, KeyY});
+  char name[] = "ov5setup";
+  char* argv[] = {name, nullptr};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = run(1, argv);
+  Outcome outcome{status, testing::internal::GetCapturedStdout(),
+                  testing::internal::GetCapturedStderr()};
+  EXPECT_EQ(pc::scripted::keys_left(), 0u);
+  return outcome;
+}
+
+class SaveExitTest : public ProfileTest {};
+
+TEST_F(SaveExitTest, EveryFailedStepEndsWithStatusOneAndTheOldProfile) {
+  Profile stored;
+  stored.sound = 0;  // a quiet run
+  stored.color_title = 0x1F;
+  std::strcpy(stored.data_drive, "C:");  // as a load leaves it, so that it saves unchanged
+  const Bytes old = image_of(stored);
+  write_file("OV5.PRO", old, 0640);
+
+  profile_io::clear_faults();
+  const Outcome good = run_and_save();
+  ASSERT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(good.err, "");
+  // The profile loaded at start-up is what went back to disk.
+  EXPECT_EQ(read_file("OV5.PRO"), old);
+  int counts[profile_io::step_count];
+  for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
+
+  // Steps with a way round (see the writer's tests) are left out here.
+  const Step fatal[] = {Step::Inspect, Step::OpenExisting, Step::SetMode,       Step::Write,
+                        Step::Flush,   Step::Rename,       Step::FlushDirectory};
+  int runs = 0;
+  for (const Step step : fatal) {
+    for (int call = 1; call <= counts[int(step)]; ++call) {
+      SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
+      // Another profile on disk, so that the save would change it.
+      Bytes before = old;
+      put16(before, 50, 0x2E);
+      write_file("OV5.PRO", before, 0640);
+      profile_io::clear_faults();
+      profile_io::fail_call(step, call, EIO);
+      const Outcome failed = run_and_save();
+      EXPECT_EQ(failed.status, 1);
+      EXPECT_EQ(failed.out, "error message");
+      EXPECT_EQ(failed.err, "ov5setup: cannot save OV5.PRO: Input/output error\n");
+      EXPECT_EQ(read_file("OV5.PRO"), before);
+      EXPECT_EQ(mode_of("OV5.PRO"), 0640u);
+      EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 80);
+}
+
+TEST_F(SaveExitTest, ProfileThatCannotBeCreatedEndsWithStatusOne) {
+  profile_io::fail_call(Step::Create, 1, EACCES);
+  const Outcome failed = run_and_save();
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "error message");
+  EXPECT_EQ(failed.err, "ov5setup: cannot save OV5.PRO: Permission denied\n");
+  EXPECT_EQ(directory_entries(), std::vector<std::string>{});
+}
+
+}  // namespace
