@@ -13,6 +13,7 @@
 #include "profile/profile.h"
 #include "settings/catalogue.h"
 #include "shell/shell.h"
+#include "support/byte_diff.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -70,22 +71,6 @@ struct Image {
     number(465, 0);
   }
 };
-
-// The offsets where two images differ, with both bytes: readable where a
-// dump of 467 bytes is not.
-std::string differences(const std::vector<unsigned char>& got,
-                        const std::vector<unsigned char>& want) {
-  std::string out;
-  if (got.size() != want.size())
-    out += "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size()) + "\n";
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    if (got[i] != want[i])
-      out += "offset " + std::to_string(i) + ": " + std::to_string(got[i]) + " vs " +
-             std::to_string(want[i]) + "\n";
-  return out;
-}
-
-#define EXPECT_IMAGE(got, want) EXPECT_EQ(differences(got, want), "")
 
 class Session : public ::testing::Test {
  protected:
@@ -186,14 +171,14 @@ TEST_F(Session, EveryKindOfChangeIsSavedByteForByte) {
   expected.text(65, 65, "\\ORV" + std::string(60, ' '));
   expected.number(139, 1);
   expected.number(197, 18);
-  EXPECT_IMAGE(read_file("OV5.PRO"), expected.bytes);
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
   EXPECT_EQ(sp::keys_left(), 0u);
 }
 
 TEST_F(Session, NothingChangedSavesTheBuiltInDefaults) {
   sp::push_keys({KeyEnter, KeyCtrlW, KeyEnter});
   EXPECT_EQ(run_program(), 0);
-  EXPECT_IMAGE(read_file("OV5.PRO"), Image().bytes);
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), Image().bytes);
 }
 
 TEST_F(Session, QuittingWithoutSavingLeavesTheFileAsItWas) {
@@ -212,7 +197,7 @@ TEST_F(Session, DecliningEitherQuestionResumesAtTheSameSetting) {
   EXPECT_EQ(run_program(), 0);
   Image expected;
   expected.number(14, 1);  // snow check YES
-  EXPECT_IMAGE(read_file("OV5.PRO"), expected.bytes);
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
 }
 
 TEST_F(Session, EscAtTheQuestionIsRefusedWithTheErrorTone) {
@@ -253,7 +238,7 @@ TEST_F(Session, EscOnSetting40AndNoDrawsScreensTwoToFourAndResumesThere) {
   for (const auto& call : sp::calls_of(pc::interrupt::video, 0x06))
     if (call.in.c.x == 0 && call.in.d.x == 0x184F && call.in.a.l() == 0) ++clears;
   EXPECT_EQ(clears, 9);
-  EXPECT_IMAGE(read_file("OV5.PRO"), expected.bytes);
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
 }
 
 }  // namespace

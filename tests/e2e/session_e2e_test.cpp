@@ -1,0 +1,127 @@
+// A whole session typed at a real terminal: escape sequences in, what the
+// user sees on an emulated xterm out, and the profile that is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "profile/profile.h"
+#include "profile/writer.h"
+#include "pty_terminal.h"
+#include "support/byte_diff.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using e2e::Key;
+using e2e::PtyTerminal;
+
+constexpr int start_ms = 10000;  // a sanitized build starts slowly
+constexpr int step_ms = 5000;
+
+class Session : public testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::PtyOptions o;
+    o.directory = dir.path().string();
+    ASSERT_TRUE(term.start(o)) << term.error();
+    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+    term.press(Key::Enter);
+    ASSERT_TRUE(term.wait_for_screen_text("General Defaults  (Screen 1 of 6)", step_ms));
+    settle();
+  }
+
+  // The answer to the last key is complete once the output has paused.
+  void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
+  void press(Key k) {
+    term.press(k);
+    settle();
+  }
+  void type(const char* text) {
+    term.type(text);
+    settle();
+  }
+
+  void expect_cell(int row, int column, int foreground, int background) {
+    const e2e::Cell c = term.cell(row, column);
+    EXPECT_EQ(c.foreground, foreground) << "row " << row << " column " << column;
+    EXPECT_EQ(c.background, background) << "row " << row << " column " << column;
+  }
+
+  TempDir dir;
+  PtyTerminal term;
+};
+
+TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
+  // The first page as the user meets it: values in white at column 43, the
+  // current title highlighted, the help box black on light grey.
+  EXPECT_EQ(term.text(2, 43, 4), "FAST");
+  expect_cell(2, 43, 15, 0);
+  expect_cell(1, 2, 15, 0);
+  expect_cell(2, 2, 7, 0);
+  EXPECT_EQ(term.text(20, 2, 12), "Blips and Er");
+  expect_cell(20, 1, 0, 7);
+  expect_cell(22, 78, 0, 7);
+  EXPECT_EQ(term.text(23, 17, 46), "Press the <Spacebar> to toggle through options");
+
+  press(Key::Down);
+  press(Key::Left);  // Display speed: SLOW
+  EXPECT_EQ(term.text(2, 43, 4), "SLOW");
+  press(Key::Down);
+  EXPECT_EQ(term.cell(2, 2).foreground, 7);
+  EXPECT_EQ(term.cell(3, 2).foreground, 15);
+
+  press(Key::PgDn);  // screen 2, row 3: General Highlight Color
+  ASSERT_TRUE(term.wait_for_screen_text("Color Defaults  (Screen 2 of 6)", step_ms));
+  type("b");  // YELLOW ON BLUE becomes YELLOW ON GREEN
+  EXPECT_EQ(term.text(3, 43, 21), "YELLOW ON GREEN      ");
+  expect_cell(3, 43, 14, 2);  // drawn in the colours it names
+
+  press(Key::PgDn);  // screen 3, row 3: database file name
+  ASSERT_TRUE(term.wait_for_screen_text("Data Entry Defaults", step_ms));
+  type("ORV");
+  press(Key::Up);  // path
+  type("\\DATA");
+  press(Key::Up);  // drive
+  type("e");
+  press(Key::Enter);
+  EXPECT_EQ(term.text(1, 43, 1), "E");
+
+  press(Key::PgDn);  // screen 4, row 2: vertical label spacing
+  ASSERT_TRUE(term.wait_for_screen_text("Label Printing Defaults", step_ms));
+  type("0");  // out of range: becomes 6
+  press(Key::Down);
+  EXPECT_EQ(term.text(2, 43, 3), "6  ");
+
+  // The quit question, declined: centred on row 24, its marker in the
+  // input colour (yellow on black), and the key line back afterwards.
+  press(Key::Esc);
+  EXPECT_EQ(term.text(24, 19, 42), "Do you want to Quit without saving? [Y/N] ");
+  expect_cell(24, 19, 0, 7);
+  EXPECT_EQ(term.text(24, 61, 1), "Y");
+  expect_cell(24, 61, 14, 0);
+  EXPECT_EQ(term.cursor().row, 24);
+  EXPECT_EQ(term.cursor().column, 61);
+  type("n");
+  EXPECT_EQ(term.text(24, 8, 6), "<PgDn>");
+
+  press(Key::F10);
+  EXPECT_EQ(term.text(24, 18, 44), "Do you want to save changes and Quit? [Y/N] ");
+  term.type("y");
+  ASSERT_TRUE(term.wait_exit(step_ms));
+  ASSERT_TRUE(term.exit_status()->exited);
+  EXPECT_EQ(term.exit_status()->code, 0);
+
+  Profile expected;
+  expected.display_speed = 0;
+  expected.color_general_hi = 0x2E;
+  std::snprintf(expected.startup_database, sizeof expected.startup_database, "ORV     ");
+  std::snprintf(expected.data_path, sizeof expected.data_path, "%-64s", "\\DATA");
+  std::snprintf(expected.data_drive, sizeof expected.data_drive, "E:");
+  unsigned char image[profile_file_size];
+  encode_profile(expected, image);
+  EXPECT_SAME_BYTES(read_file(dir.path() / "OV5.PRO"),
+                    std::vector<unsigned char>(image, image + sizeof image));
+}
+
+}  // namespace
