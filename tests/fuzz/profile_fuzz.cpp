@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "fuzz_target.h"
 #include "pc/scripted.h"
@@ -101,9 +100,9 @@ int16_t load_fresh() {
 class WorkDirectory {
  public:
   WorkDirectory() {
-    static std::string path = make();
+    if (path[0] == 0) make();
     outside_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (outside_ < 0 || ::chdir(path.c_str()) != 0) fail("no working directory");
+    if (outside_ < 0 || ::chdir(path) != 0) fail("no working directory");
   }
   ~WorkDirectory() {
     if (::fchdir(outside_) != 0) fail("cannot go back to the fuzzer's directory");
@@ -113,15 +112,27 @@ class WorkDirectory {
   WorkDirectory& operator=(const WorkDirectory&) = delete;
 
  private:
-  static std::string make() {
+  // Plain characters, as the exit handler runs after static objects are gone.
+  static inline char path[4096] = "";
+
+  static void make() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                          : base != nullptr               ? base
-                                                          : "/tmp";
-    pattern += "/ov5-profile-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) fail("no working directory");
-    return pattern;
+    const char* parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                         : base != nullptr               ? base
+                                                         : "/tmp";
+    std::snprintf(path, sizeof path, "%s/ov5-profile-fuzz-XXXXXX", parent);
+    if (::mkdtemp(path) == nullptr) fail("no working directory");
+    std::atexit(remove_work);
   }
+
+  // Between inputs the directory holds nothing but the profile.
+  static void remove_work() {
+    char file[sizeof path + sizeof profile_file_name + 1];
+    std::snprintf(file, sizeof file, "%s/%s", path, profile_file_name);
+    ::unlink(file);
+    ::rmdir(path);
+  }
+
   int outside_ = -1;
 };
 
