@@ -39,6 +39,12 @@ bench: build
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package of both programs, from the release tree; dpkg-shlibdeps
+# (dpkg-dev) works out its library dependencies.
+package: build
+	@sh tools/install-deps.sh dpkg-dev
+	cd $(BUILD) && cpack -G DEB
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

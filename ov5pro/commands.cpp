@@ -1,0 +1,332 @@
+// The commands: each loads a profile as the setup program does, through the
+// reader's report, and shows, checks, changes or writes it. The setting rules,
+// the value texts and the file layout are the setup program's own.
+#include "ov5pro/commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ov5pro/text.h"
+#include "ov5pro/values.h"
+#include "profile/profile.h"
+#include "profile/reader.h"
+#include "profile/writer.h"
+#include "settings/catalogue.h"
+#include "settings/setting_rules.h"
+#include "settings/value_texts.h"
+
+namespace ov5pro {
+
+namespace {
+
+constexpr int16_t page_title_columns = 40;
+
+void message(const std::string& text) {
+  std::fprintf(stderr, "ov5pro: %s\n", text.c_str());
+}
+
+const char* version_name(ProfileVersion version) {
+  switch (version) {
+    case ProfileVersion::V500:
+      return "5.00";
+    case ProfileVersion::V510:
+      return "5.10";
+    case ProfileVersion::V51A:
+      return "5.1A";
+    case ProfileVersion::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+// The bytes a file of the version holds.
+uint16_t version_size(ProfileVersion version) {
+  const int16_t last_item = last_item_of(version);
+  uint16_t end = profile_header_size;
+  for (const ProfileRow& row : profile_rows)
+    if (row.item <= last_item) end = static_cast<uint16_t>(row.offset + row.size);
+  return end;
+}
+
+// A fresh start as the setup program has it, then the file read into it.
+struct Load {
+  int16_t result = -1;
+  ProfileReadReport report;
+};
+
+void load(const char* path, Load& loaded) {
+  profile = Profile{};
+  reset_value_texts();
+  loaded.result = read_profile_file(path, &loaded.report);
+}
+
+bool unreadable(const Load& loaded) {
+  return !loaded.report.opened || loaded.report.version == ProfileVersion::Unknown;
+}
+
+// Why a file cannot be read at all, for a message.
+std::string unreadable_reason(const char* path, const Load& loaded) {
+  const ProfileReadReport& r = loaded.report;
+  const std::string name = path;
+  if (!r.opened) return name + ": " + std::strerror(r.error);
+  if (r.error != 0) return name + ": " + std::strerror(r.error);
+  if (r.bytes_taken < profile_header_size)
+    return name + ": not a profile: " + std::to_string(r.bytes_taken) +
+           " bytes, fewer than its 10-byte header";
+  return name + ": not a profile: it starts with none of \"OV 5.00\", \"OV 5.10\", \"OV 5.1A\"";
+}
+
+bool stopped(const Load& loaded) {
+  return loaded.report.failed_row >= 0;
+}
+
+// "reading stopped at item 69 modem_init: ...": where a damaged file ended.
+std::string stop_description(const Load& loaded) {
+  const ProfileReadReport& r = loaded.report;
+  const ProfileRow& row = profile_rows[static_cast<size_t>(r.failed_row)];
+  std::string text = "reading stopped at item " + std::to_string(row.item) + " " + row.field + ": ";
+  if (r.error != 0) {
+    text += std::strerror(r.error);
+  } else {
+    text += "the file ends after " + std::to_string(r.bytes_taken) +
+            " bytes, within the item (bytes " + std::to_string(row.offset) + " to " +
+            std::to_string(row.offset + row.size - 1) + ")";
+  }
+  const int16_t last = last_item_of(r.version);
+  text += row.item == last ? "; item " + std::to_string(last) + " is not read"
+                           : "; items " + std::to_string(row.item) + " to " + std::to_string(last) +
+                                 " are not read";
+  return text;
+}
+
+struct Replacement {
+  const ProfileRow* row;
+  std::string in_file;  // as shown: a number, or a quoted UTF-8 text
+  std::string used;
+  bool by_later_item;  // the row's own check kept it; a later item's check changed it
+};
+
+std::string shown_text(const char* bytes, size_t length) {
+  return json_string(utf8_from_cp437(std::string_view(bytes, length)));
+}
+
+// Every value of the file that the profile does not hold as stored: the
+// reader's replacements, found from its report and the profile it left.
+std::vector<Replacement> replacements(const Load& loaded) {
+  const ProfileReadReport& r = loaded.report;
+  std::vector<Replacement> found;
+  for (int16_t i = 0; i < r.rows_checked; ++i) {
+    if (i == r.failed_row) continue;
+    const ProfileRow& row = profile_rows[static_cast<size_t>(i)];
+    const RowOutcome& outcome = r.rows[i];
+    if (row.number != nullptr) {
+      const int16_t used = row.number(profile);
+      if (used != outcome.file_value)
+        found.push_back({&row, std::to_string(outcome.file_value), std::to_string(used),
+                         outcome.checked_value == outcome.file_value});
+    } else if (row.text != nullptr) {
+      const auto* start = reinterpret_cast<const char*>(r.bytes + row.offset);
+      const size_t stored = strnlen(start, static_cast<size_t>(row.size - 1));
+      const char* used = row.text(profile);
+      const std::string_view before = trim_trailing_spaces(std::string_view(start, stored));
+      const std::string_view after = trim_trailing_spaces(used);
+      if (before != after)
+        found.push_back(
+            {&row, shown_text(start, stored), shown_text(used, std::strlen(used)), false});
+    }
+  }
+  return found;
+}
+
+bool output_failed() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
+  message(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+  return true;
+}
+
+// The stored value of a setting as JSON: a number, a text, or the two
+// characters of the brackets.
+std::string json_value(int16_t setting) {
+  if (const NumberMember field = number_field(setting); field != nullptr)
+    return std::to_string(profile.*field);
+  if (setting == 57) {
+    // Built piece by piece: GCC 12 warns wrongly about "[" + std::string.
+    std::string pair = "[";
+    pair += std::to_string(profile.negative_brackets.opening);
+    pair += ", ";
+    pair += std::to_string(profile.negative_brackets.closing);
+    return pair + "]";
+  }
+  const StoredText text = stored_text(profile, setting);
+  return json_string(utf8_from_cp437(
+      std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));
+}
+
+int16_t screen_of(int16_t setting) {
+  int16_t s = 0;
+  while (s + 1 < screen_count && screen_first[s + 1] <= setting) ++s;
+  return s;
+}
+
+void print_json(const char* path, const Load& loaded) {
+  std::printf(
+      "{\n  \"file\": %s,\n  \"version\": \"%s\",\n  \"complete\": %s,\n  \"settings\": [\n",
+      json_string(path).c_str(), version_name(loaded.report.version),
+      stopped(loaded) ? "false" : "true");
+  for (int16_t n = 0; n < setting_count; ++n) {
+    std::printf(
+        "    {\"number\": %d, \"screen\": %d, \"title\": %s, \"field\": %s, \"value\": %s, "
+        "\"text\": %s}%s\n",
+        n, screen_of(n), json_string(catalogue[n].title).c_str(),
+        json_string(setting_field_name(n)).c_str(), json_value(n).c_str(),
+        json_string(utf8_from_cp437(catalogue[n].value_text)).c_str(),
+        n + 1 < setting_count ? "," : "");
+  }
+  std::printf("  ]\n}\n");
+}
+
+// As the pages lay it out: the title from column 2, 40 columns wide, the
+// value text from column 43.
+void print_pages(const char* path, const Load& loaded) {
+  std::printf("%s: version %s\n", path, version_name(loaded.report.version));
+  for (int16_t s = 0; s < screen_count; ++s) {
+    std::printf("\n%s\n", screen_titles[s]);
+    for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n)
+      std::printf("  %-*.*s %s\n", page_title_columns, page_title_columns, catalogue[n].title,
+                  utf8_from_cp437(catalogue[n].value_text).c_str());
+  }
+}
+
+}  // namespace
+
+int show_command(const char* path, bool json) {
+  Load loaded;
+  load(path, loaded);
+  if (unreadable(loaded)) {
+    message(unreadable_reason(path, loaded));
+    return 2;
+  }
+  build_value_texts();
+  if (json)
+    print_json(path, loaded);
+  else
+    print_pages(path, loaded);
+  if (output_failed()) return 2;
+
+  if (stopped(loaded)) {
+    message(std::string(path) + ": damaged: " + stop_description(loaded) +
+            "; those settings show their built-in values");
+    return 1;
+  }
+  if (const size_t count = replacements(loaded).size(); count > 0)
+    message(std::string(path) + ": " + std::to_string(count) +
+            (count == 1 ? " stored value was" : " stored values were") +
+            " replaced on reading (ov5pro check tells which)");
+  return 0;
+}
+
+int check_command(const char* path) {
+  Load loaded;
+  load(path, loaded);
+  if (unreadable(loaded)) {
+    message(unreadable_reason(path, loaded));
+    return 2;
+  }
+  const ProfileReadReport& r = loaded.report;
+  struct stat info {};
+  const bool sized = ::stat(path, &info) == 0;
+  std::printf("%s: version %s", path, version_name(r.version));
+  if (sized) std::printf(", %lld bytes", static_cast<long long>(info.st_size));
+  std::printf("\n");
+
+  const std::vector<Replacement> found = replacements(loaded);
+  for (const Replacement& f : found)
+    std::printf("item %d %s: %s in the file, %s used%s\n", f.row->item, f.row->field,
+                f.in_file.c_str(), f.used.c_str(),
+                f.by_later_item ? " (changed by a later item's check)" : "");
+
+  if (stopped(loaded)) {
+    std::printf("%s\n", stop_description(loaded).c_str());
+  } else {
+    const int16_t last = last_item_of(r.version);
+    if (last < 73)
+      std::printf("items %d %s 73 are not in a %s profile; their built-in values are used\n",
+                  last + 1, last == 71 ? "and" : "to", version_name(r.version));
+    const uint16_t size = version_size(r.version);
+    if (sized && info.st_size > static_cast<off_t>(size))
+      std::printf("%lld bytes behind the last item (from byte %u) are not read\n",
+                  static_cast<long long>(info.st_size - size), size);
+    if (found.empty()) std::printf("nothing replaced\n");
+  }
+  if (output_failed()) return 2;
+  return stopped(loaded) || !found.empty() ? 1 : 0;
+}
+
+int set_command(const char* path, const std::vector<std::string_view>& assignments) {
+  Load loaded;
+  load(path, loaded);
+  if (unreadable(loaded)) {
+    message(unreadable_reason(path, loaded) + "; nothing written");
+    return 1;
+  }
+  if (stopped(loaded)) {
+    message(std::string(path) + ": damaged: " + stop_description(loaded) + "; nothing written");
+    return 1;
+  }
+  if (const size_t count = replacements(loaded).size(); count > 0)
+    message(std::string(path) + ": " + std::to_string(count) +
+            (count == 1 ? " stored value was" : " stored values were") +
+            " replaced on reading, as the setup program replaces them (ov5pro check tells which)");
+
+  std::vector<std::string> refusals;
+  std::vector<std::string> corrections;
+  for (const std::string_view assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    const std::string_view name = assignment.substr(0, equals);
+    const std::string_view value = assignment.substr(equals + 1);
+    const int16_t setting = find_setting(name);
+    if (setting < 0) {
+      refusals.push_back(json_string(name) +
+                         " is not a setting: give a field name such as page_width, or a setting "
+                         "number 0 to 72 (ov5pro show --json lists them)");
+      continue;
+    }
+    Assignment outcome = assign(profile, setting, value);
+    if (!outcome.accepted)
+      refusals.push_back(outcome.refusal);
+    else
+      corrections.insert(corrections.end(), outcome.corrections.begin(), outcome.corrections.end());
+  }
+  if (!refusals.empty()) {
+    for (const std::string& refusal : refusals) message(refusal);
+    message(std::string(path) + ": nothing written");
+    return 1;
+  }
+  for (const std::string& correction : corrections) message(correction);
+
+  if (save_profile_file(path) != 0) {
+    message(save_error());
+    return 1;
+  }
+  return 0;
+}
+
+int new_command(const char* path, bool force) {
+  struct stat info {};
+  if (!force && ::lstat(path, &info) == 0) {
+    message(std::string(path) + " exists; ov5pro new --force replaces it");
+    return 1;
+  }
+  profile = Profile{};
+  if (save_profile_file(path) != 0) {
+    message(save_error());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace ov5pro

@@ -1,0 +1,287 @@
+// Turning a command-line VALUE into a stored value: an option of the
+// setting's list, a colour pair, a typed text or a typed number, each held to
+// the same rules as on the setup program's screen (settings/setting_rules.h).
+#include "ov5pro/values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/texts.h"
+#include "ov5pro/text.h"
+#include "settings/catalogue.h"
+#include "settings/setting_rules.h"
+
+namespace ov5pro {
+
+namespace {
+
+std::string quoted(std::string_view value) {
+  return json_string(value);
+}
+
+Assignment refuse(int16_t setting, std::string_view value, const std::string& why) {
+  Assignment a;
+  a.refusal = std::string(setting_field_name(setting)) + ": " + quoted(value) + " " + why;
+  return a;
+}
+
+Assignment accepted() {
+  Assignment a;
+  a.accepted = true;
+  return a;
+}
+
+// The value in code page 437, or a refusal when it has no such form.
+bool to_cp437(int16_t setting, std::string_view value, std::string& bytes, Assignment& refusal) {
+  char32_t offending = 0;
+  switch (cp437_from_utf8(value, bytes, offending)) {
+    case Conversion::Done:
+      return true;
+    case Conversion::NotUtf8:
+      refusal.refusal = std::string(setting_field_name(setting)) + ": the value is not valid UTF-8";
+      return false;
+    case Conversion::NotInCp437: {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(offending));
+      refusal = refuse(setting, value,
+                       std::string("has ") + code + ", which code page 437 does not have");
+      return false;
+    }
+  }
+  return false;
+}
+
+// "letters, digits, space and !@#$%^&()_-{}'~=+": the typeable characters
+// of a field in words, classes first.
+std::string describe_chars(const char* accepted) {
+  const std::string_view all = accepted;
+  auto has_all = [&](const char* set) {
+    for (; *set != 0; ++set)
+      if (all.find(*set) == std::string_view::npos) return false;
+    return true;
+  };
+  const bool has_letters = has_all(letters);
+  const bool has_digits = has_all("0123456789");
+  std::vector<std::string> parts;
+  if (has_letters) parts.emplace_back("letters");
+  if (has_digits) parts.emplace_back("digits");
+  if (all.find(' ') != std::string_view::npos) parts.emplace_back("space");
+  std::string others;
+  for (const char c : all) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if ((letter && has_letters) || (digit && has_digits) || c == ' ') continue;
+    const std::string glyph = utf8_from_cp437(std::string_view(&c, 1));
+    if (others.find(glyph) == std::string::npos) others += glyph;
+  }
+  if (!others.empty()) parts.push_back(others);
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+// The first character of `bytes` that cannot be typed, or -1.
+int first_refused_char(const std::string& bytes, const char* accepted) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == 0 || std::strchr(accepted, bytes[i]) == nullptr) return static_cast<int>(i);
+  return -1;
+}
+
+std::string option_names(const OptionSlot* list) {
+  std::string out;
+  for (int16_t i = 0; list[i][0] != 0; ++i) {
+    if (i > 0) out += ", ";
+    out += utf8_from_cp437(trim_trailing_spaces(list[i]));
+  }
+  return out;
+}
+
+Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
+  OptionSlot yes_no[3];
+  const OptionSlot* list = setting_options(setting, yes_no);
+  const std::string why = "is not one of " + option_names(list);
+  std::string bytes;
+  char32_t ignored = 0;
+  if (cp437_from_utf8(value, bytes, ignored) != Conversion::Done)
+    return refuse(setting, value, why);
+  const std::string wanted = ascii_upper(trim_trailing_spaces(bytes));
+  for (int16_t i = 0; list[i][0] != 0; ++i) {
+    if (ascii_upper(trim_trailing_spaces(list[i])) == wanted) {
+      store_list_position(p, setting, i, list);
+      return accepted();
+    }
+  }
+  return refuse(setting, value, why);
+}
+
+// A colour name, spaces between words collapsed; -1 when none.
+int16_t colour_number(std::string_view name, int16_t count) {
+  for (int16_t i = 0; i < count; ++i)
+    if (name == color_names[i]) return i;
+  return -1;
+}
+
+std::string colour_list(int16_t first, int16_t last) {
+  std::string out;
+  for (int16_t i = first; i <= last; ++i) {
+    if (i > first) out += ", ";
+    out += color_names[i];
+  }
+  return out;
+}
+
+Assignment assign_colour(Profile& p, int16_t setting, std::string_view value) {
+  // Words in capitals with single spaces between them, so that "lt cyan on
+  // blue" and "LT  CYAN ON BLUE" read alike.
+  std::string words;
+  for (const char c : ascii_upper(value)) {
+    if (c == ' ' || c == '\t') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
+  if (!words.empty() && words.back() == ' ') words.pop_back();
+
+  const std::string_view pair = words;
+  const size_t on = pair.find(" ON ");
+  if (on == std::string_view::npos)
+    return refuse(setting, value,
+                  "is not a colour pair such as \"LT CYAN ON BLUE\": a foreground, ON, "
+                  "a background");
+  const int16_t foreground = colour_number(pair.substr(0, on), 16);
+  const std::string_view back = pair.substr(on + 4);
+  const int16_t background = colour_number(back, 16);
+  if (foreground < 0)
+    return refuse(setting, value,
+                  "has no foreground colour; the foreground is one of " + colour_list(0, 15));
+  if (background < 0 || background > 7)
+    return refuse(setting, value,
+                  (background < 0 ? std::string("has no background colour")
+                                  : "has " + std::string(back) +
+                                        " as background, which only a foreground can be") +
+                      "; the background is one of " + colour_list(0, 7));
+  p.*number_field(setting) = static_cast<int16_t>(background * 16 + foreground);
+  return accepted();
+}
+
+Assignment assign_text(Profile& p, int16_t setting, std::string_view value) {
+  std::string bytes;
+  Assignment refusal;
+  if (!to_cp437(setting, value, bytes, refusal)) return refusal;
+  const int16_t width = typed_width(setting);
+  char accepted_chars[256];
+  accepted_chars_of(setting, accepted_chars, sizeof accepted_chars);
+  if (const int at = first_refused_char(bytes, accepted_chars); at >= 0)
+    return refuse(setting, value,
+                  "has " + quoted(utf8_from_cp437(bytes.substr(static_cast<size_t>(at), 1))) +
+                      ", which cannot be typed here; the field takes " +
+                      describe_chars(accepted_chars));
+  if (bytes.size() > static_cast<size_t>(width))
+    return refuse(setting, value,
+                  "is " + std::to_string(bytes.size()) + " characters long; the field holds " +
+                      std::to_string(width));
+  // As the field editor leaves it: the whole width, filled with spaces.
+  char field[128];
+  copy_padded(field, bytes.c_str(), width, ' ');
+  store_typed_text(p, setting, field);
+  return accepted();
+}
+
+Assignment assign_drive(Profile& p, int16_t setting, std::string_view value) {
+  // A letter, with or without its colon; an empty or blank field leaves the
+  // drive blank, as clearing it on the screen does.
+  std::string_view letter = value;
+  if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
+  if (letter.empty() || letter == " ") {
+    store_drive_letter(p, ' ');
+    return accepted();
+  }
+  const char c = letter[0];
+  if (letter.size() != 1 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+    return refuse(setting, value, "is not a drive letter A to Z (or empty for none)");
+  store_drive_letter(p, c);
+  return accepted();
+}
+
+std::string correction_line(int16_t setting, const NumberCorrection& c) {
+  std::string line = std::string(setting_field_name(setting)) + ": " + std::to_string(c.from) +
+                     " corrected to " + std::to_string(c.to) + ": " + c.condition;
+  if (c.names_field) line += " (" + std::to_string(c.limit) + ")";
+  return line;
+}
+
+Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
+  size_t i = value.size() > 0 && value[0] == '-' ? 1 : 0;
+  const bool has_digits = i < value.size();
+  for (; i < value.size(); ++i)
+    if (value[i] < '0' || value[i] > '9') break;
+  if (!has_digits || i != value.size()) return refuse(setting, value, "is not a number");
+
+  char accepted_chars[32];
+  accepted_chars_of(setting, accepted_chars, sizeof accepted_chars);
+  const std::string bytes(value);
+  if (first_refused_char(bytes, accepted_chars) >= 0) {
+    std::string digits_taken;
+    for (const char* c = accepted_chars; *c != 0; ++c) {
+      if (!digits_taken.empty()) digits_taken += ", ";
+      digits_taken += *c;
+    }
+    return refuse(setting, value, "cannot be typed here; the field takes " + digits_taken);
+  }
+  const int16_t width = typed_width(setting);
+  if (value.size() > static_cast<size_t>(width))
+    return refuse(setting, value,
+                  "is longer than the " + std::to_string(width) +
+                      (width == 1 ? " character" : " characters") + " the field holds");
+
+  NumberCorrections corrections;
+  const int16_t typed = parse_typed_number(bytes.c_str());
+  p.*number_field(setting) = apply_number_rules(p, setting, typed, &corrections);
+  Assignment a = accepted();
+  for (int16_t k = 0; k < corrections.count; ++k) {
+    const NumberCorrection& c = corrections.list[k];
+    // A rule whose condition holds but which leaves the value as it was has
+    // corrected nothing worth a line.
+    if (c.from != c.to) a.corrections.push_back(correction_line(setting, c));
+  }
+  return a;
+}
+
+}  // namespace
+
+int16_t find_setting(std::string_view name) {
+  if (name.empty()) return -1;
+  bool all_digits = name.size() <= 2;
+  for (const char c : name)
+    if (c < '0' || c > '9') all_digits = false;
+  if (all_digits) {
+    int value = 0;
+    for (const char c : name) value = value * 10 + (c - '0');
+    return value < setting_count ? static_cast<int16_t>(value) : -1;
+  }
+  for (int16_t n = 0; n < setting_count; ++n)
+    if (setting_field_name(n) == name) return n;
+  return -1;
+}
+
+Assignment assign(Profile& p, int16_t setting, std::string_view value) {
+  switch (setting_way(setting)) {
+    case SettingWay::List:
+      return assign_option(p, setting, value);
+    case SettingWay::Colour:
+      return assign_colour(p, setting, value);
+    case SettingWay::Text:
+      return assign_text(p, setting, value);
+    case SettingWay::DriveLetter:
+      return assign_drive(p, setting, value);
+    case SettingWay::Number:
+      return assign_number(p, setting, value);
+  }
+  return Assignment{};
+}
+
+}  // namespace ov5pro

@@ -1,0 +1,32 @@
+// What a user types on the command line for a setting, turned into the value
+// the setup program would store when the same choice is made on its screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profile/profile.h"
+
+namespace ov5pro {
+
+// The setting a NAME stands for: a field name ("page_width") or a setting
+// number (0 to 72); -1 when it is neither.
+int16_t find_setting(std::string_view name);
+
+// The outcome of one assignment. Refused: `refusal` says why, naming the
+// setting and what it accepts, and the profile is unchanged. Accepted: the
+// value is stored, and `corrections` holds one line for each number rule
+// that changed it.
+struct Assignment {
+  bool accepted = false;
+  std::string refusal;
+  std::vector<std::string> corrections;
+};
+
+// Stores `value` (UTF-8) into setting `setting` of `p`, by the rules the
+// setting editor applies, against the other fields of `p` as they stand.
+Assignment assign(Profile& p, int16_t setting, std::string_view value);
+
+}  // namespace ov5pro
