@@ -7,7 +7,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-build bench install package fuzz format clean
+.PHONY: all deps build run test test-build bench install package screens fuzz format clean
 
 all: build
 
@@ -44,6 +44,11 @@ install: build
 package: build
 	@sh tools/install-deps.sh dpkg-dev
 	cd $(BUILD) && cpack -G DEB
+
+# The pictures of the six screens in docs/, made again after a screen changes.
+screens: build
+	cmake --build $(BUILD) --target render-screens -j $(JOBS)
+	./$(BUILD)/tools/render-screens docs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
