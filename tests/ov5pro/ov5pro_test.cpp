@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +15,14 @@
 #include <vector>
 
 #include "../profile/profile_fixture.h"
+#include "console/keyboard.h"
 #include "pc/cp437.h"
+#include "pc/scripted.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
+#include "shell/shell.h"
 
 extern char** environ;
 
@@ -140,12 +144,17 @@ std::string differences(const Bytes& got, const Bytes& want) {
   return out;
 }
 
-// What the setup program writes after loading `name` and changing nothing.
-Bytes setup_program_load_and_save(const char* name) {
+// What the setup program itself writes over "OV5.PRO" when it is started,
+// shown the first screen and told to save at once: its own load and save.
+Bytes setup_program_load_and_save() {
+  pc::scripted::start();
   profile = Profile{};
-  read_profile_file(name, nullptr);
-  build_value_texts();
-  return image_of(profile);
+  reset_value_texts();
+  pc::scripted::push_keys({KeyEnter, KeyF10, KeyY});
+  char name[] = "ov5setup";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(run(1, argv), 0);
+  return read_file("OV5.PRO");
 }
 
 class Ov5pro : public ProfileTest {};
@@ -208,6 +217,21 @@ TEST_F(Ov5pro, ShowJsonGivesEveryStoredValueAndTextEscaped) {
   size_t count = 0;
   for (size_t at = 0; (at = run.out.find("{\"number\": ", at)) != std::string::npos; ++at) ++count;
   EXPECT_EQ(count, static_cast<size_t>(setting_count));
+  // Every setting is named by the field of its row in the file layout, each
+  // name once.
+  std::vector<std::string> fields;
+  for (size_t at = 0; (at = run.out.find("\"field\": \"", at)) != std::string::npos;) {
+    at += 10;
+    fields.push_back(run.out.substr(at, run.out.find('"', at) - at));
+  }
+  ASSERT_EQ(fields.size(), static_cast<size_t>(setting_count));
+  for (const std::string& field : fields) {
+    bool in_layout = false;
+    for (const ProfileRow& row : profile_rows)
+      in_layout = in_layout || field == row.field || field + ".opening" == row.field;
+    EXPECT_TRUE(in_layout) << field;
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), field), 1) << field;
+  }
   EXPECT_EQ(run.out.substr(run.out.size() - 6), "  ]\n}\n");
 }
 
@@ -520,13 +544,15 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
   Bytes replaced = older(defaults_image(), "OV 5.00", 213);
   put_field(replaced, "sound", 2);
   put_field(replaced, "date_format", 3);
+  put_field(replaced, "monitor_type", 1);
   Bytes modems = older(defaults_image(), "OV 5.10", 463);
   put_text_bytes(modems, row_named("modem_hangup").offset, "ATH", 61);
   const Bytes files[] = {older(defaults_image(), "OV 5.00", 213), replaced, modems,
                          defaults_image()};
   for (const Bytes& file : files) {
     write_file("OV5.PRO", file);
-    const Bytes expected = setup_program_load_and_save("OV5.PRO");
+    const Bytes expected = setup_program_load_and_save();
+    write_file("OV5.PRO", file);
     const Outcome run = ov5pro({"set", "OV5.PRO"});
     EXPECT_EQ(run.status, 0) << run.err;
     const Bytes written = read_file("OV5.PRO");
