@@ -13,7 +13,8 @@ inline constexpr char profile_file_name[] = "OV5.PRO";
 inline constexpr uint16_t profile_header_size = 10;
 inline constexpr uint16_t profile_file_size = 467;  // version 5.1A
 
-// The eleven characters a pad character may be, zero-terminated.
+// The eleven characters a pad character may be, zero-terminated, in the
+// order of the setting's option list.
 extern const char pad_characters[12];
 
 enum class ProfileVersion : int8_t { Unknown, V500, V510, V51A };

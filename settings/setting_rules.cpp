@@ -8,17 +8,9 @@
 #include <iterator>
 
 #include "console/texts.h"
-#include "pc/cp437.h"
 #include "settings/value_texts.h"
 
 namespace {
-
-// The eleven space characters in the order of their option list.
-constexpr pc::Cp437Text<11> pad_chars = u8"_*-.»░▒▓≡∙■";
-static_assert(pad_chars.length == 11);
-static_assert(static_cast<unsigned char>(pad_chars.bytes[4]) == 175 &&
-              static_cast<unsigned char>(pad_chars.bytes[8]) == 240 &&
-              static_cast<unsigned char>(pad_chars.bytes[10]) == 254);
 
 constexpr char bracket_openings[] = "(<[";
 constexpr int16_t pound_sign = 156;
@@ -266,7 +258,7 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
   int16_t position = 0;
   switch (setting) {
     case 5:
-      position = find_char(pad_chars.c_str(), p.pad_char & 0xFF);
+      position = find_char(pad_characters, p.pad_char & 0xFF);
       break;
     case 7:
       position = p.money_sign == pound_sign ? 1 : p.money_sign == yen_sign ? 2 : 0;
@@ -287,7 +279,7 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
 void store_list_position(Profile& p, int16_t setting, int16_t position, const OptionSlot* list) {
   switch (setting) {
     case 5:
-      p.pad_char = static_cast<unsigned char>(pad_chars.bytes[position]);
+      p.pad_char = static_cast<unsigned char>(pad_characters[position]);
       break;
     case 7:
       p.money_sign = position == 1 ? pound_sign : position == 2 ? yen_sign : dollar_sign;
