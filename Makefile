@@ -50,6 +50,10 @@ screens: build
 	cmake --build $(BUILD) --target render-screens -j $(JOBS)
 	./$(BUILD)/tools/render-screens docs
 
+# The fuzz targets for ten minutes each, beyond the short run of `make test`.
+fuzz: test-build
+	cmake --build $(TEST_BUILD) --target fuzz-long
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
