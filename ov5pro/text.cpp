@@ -10,24 +10,6 @@ namespace ov5pro {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // One character from `text` at `i`, strictly: no overlong forms, no
 // surrogates, nothing above U+10FFFF. False on a malformed sequence.
 bool next_char(std::string_view text, size_t& i, char32_t& c) {
@@ -68,7 +50,7 @@ bool next_char(std::string_view text, size_t& i, char32_t& c) {
 
 std::string utf8_from_cp437(std::string_view bytes) {
   std::string out;
-  for (const char b : bytes) append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(b)]);
+  for (const char b : bytes) pc::append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(b)]);
   return out;
 }
 

@@ -173,24 +173,6 @@ class Script final : public Backend {
 
 Script script;
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 void start(uint8_t video_mode) {
@@ -344,7 +326,7 @@ std::string screen_dump() {
     std::snprintf(line, sizeof line, "%2d|", row);
     out += line;
     for (int column = 0; column < screen_columns; ++column)
-      append_utf8(out, pc::cp437_glyphs[pc::screen_char(row, column)]);
+      pc::append_utf8(out, pc::cp437_glyphs[pc::screen_char(row, column)]);
     out += "|\n";
   }
   return out;

@@ -39,6 +39,7 @@ extern const int16_t screen_first[screen_count + 1];  // {0, 18, 34, 39, 47, 65,
 extern const char* const screen_titles[screen_count];
 extern const char* const kind_prompts[7];
 extern const char* const color_names[16];
+extern const OptionSlot* const yes_no_list;  // the list every yes/no setting offers
 
 // Every value text back to spaces, as at program start: width spaces, one
 // more for settings 8, 9, 12, 13 and 15 to 17.

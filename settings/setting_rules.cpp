@@ -101,30 +101,9 @@ constexpr StoredText text_of(char (&text)[N]) {
   return {text, static_cast<int16_t>(N)};
 }
 
+// The yes/no settings are those that offer the catalogue's one yes/no list.
 bool is_yes_no(int16_t setting) {
-  switch (setting) {
-    case 2:
-    case 4:
-    case 10:
-    case 11:
-    case 12:
-    case 14:
-    case 38:
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 55:
-    case 56:
-    case 58:
-    case 62:
-    case 63:
-    case 70:
-    case 71:
-      return true;
-    default:
-      return false;
-  }
+  return setting >= 0 && setting < setting_count && catalogue[setting].options == yes_no_list;
 }
 
 int16_t option_count(const OptionSlot* list) {
