@@ -23,6 +23,7 @@
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "shell/shell.h"
+#include "support/byte_diff.h"
 
 extern char** environ;
 
@@ -129,19 +130,6 @@ Profile loaded(const char* name) {
   profile = Profile{};
   read_profile_file(name, nullptr);
   return profile;
-}
-
-// The offsets where two files differ, with both bytes: readable where a dump
-// of 467 bytes is not.
-std::string differences(const Bytes& got, const Bytes& want) {
-  std::string out;
-  if (got.size() != want.size())
-    out += "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size()) + "\n";
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    if (got[i] != want[i])
-      out += "offset " + std::to_string(i) + ": " + std::to_string(got[i]) + " vs " +
-             std::to_string(want[i]) + "\n";
-  return out;
 }
 
 // What the setup program itself writes over "OV5.PRO" when it is started,
@@ -465,7 +453,7 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(differences(read_file("OV5.PRO"), image_of(expected)), "");
+    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
   }
 }
 
@@ -556,7 +544,7 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
     const Outcome run = ov5pro({"set", "OV5.PRO"});
     EXPECT_EQ(run.status, 0) << run.err;
     const Bytes written = read_file("OV5.PRO");
-    EXPECT_EQ(differences(written, expected), "");
+    EXPECT_SAME_BYTES(written, expected);
   }
 }
 
