@@ -72,7 +72,8 @@ class Script final : public Backend {
   uint8_t mode = 3;
   std::deque<Entry> queue;
   bool drain = false;
-  void (*key_hook)() = nullptr;
+  std::function<void()> key_hook;
+  std::function<void(uint8_t, const Registers&)> call_hook;
   int drain_given = 0;
   uint32_t ticks = 0;
   bool midnight_pending = false;
@@ -101,7 +102,7 @@ class Script final : public Backend {
   uint16_t read_key() override {
     while (!queue.empty() && !queue.front().key) queue.pop_front();
     ensure_key();
-    if (key_hook != nullptr) key_hook();
+    if (key_hook) key_hook();
     const uint16_t k = queue.front().bios;
     queue.pop_front();
     return k;
@@ -138,6 +139,7 @@ class Script final : public Backend {
   }
 
   void interrupt_called(uint8_t number, const Registers& in) override {
+    if (call_hook) call_hook(number, in);
     call_log.push_back(Call{number, in});
   }
 
@@ -182,6 +184,7 @@ void start(uint8_t video_mode) {
   script.drain = false;
   script.drain_given = 0;
   script.key_hook = nullptr;
+  script.call_hook = nullptr;
   script.ticks = 0;
   script.midnight_pending = false;
   script.reads_per_tick = 4;
@@ -228,8 +231,12 @@ size_t keys_left() {
   return n;
 }
 
-void set_key_hook(void (*hook)()) {
-  script.key_hook = hook;
+void set_key_hook(std::function<void()> hook) {
+  script.key_hook = std::move(hook);
+}
+
+void set_call_hook(std::function<void(uint8_t, const Registers&)> hook) {
+  script.call_hook = std::move(hook);
 }
 
 void set_drain_when_empty(bool drain) {

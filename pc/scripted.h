@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -31,8 +32,22 @@ void push_no_key();                // the next check of input status (int 21h AH
 size_t keys_left();                // keys still queued, not counting push_no_key entries
 
 // Called each time the program reads a key (int 16h), before the key is
-// handed over: a test can look at the screen at every wait for input.
-void set_key_hook(void (*hook)());
+// handed over: a test can look at the screen at every wait for input, or
+// change what the program will find there.
+void set_key_hook(std::function<void()> hook);
+
+// Called before every software interrupt is served, with the registers the
+// caller set: the screen is still as it was before the call.
+void set_call_hook(std::function<void(uint8_t number, const Registers& in)> hook);
+
+// A hook for one scope of a test, taken away again when the scope ends.
+class ScopedKeyHook {
+ public:
+  explicit ScopedKeyHook(std::function<void()> hook) { set_key_hook(std::move(hook)); }
+  ~ScopedKeyHook() { set_key_hook(nullptr); }
+  ScopedKeyHook(const ScopedKeyHook&) = delete;
+  ScopedKeyHook& operator=(const ScopedKeyHook&) = delete;
+};
 
 // What happens when the program wants a key and none is queued. By default
 // the run stops: the screen and the cursor go to standard error and the

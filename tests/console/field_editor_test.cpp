@@ -30,36 +30,19 @@ struct Snapshot {
   pc::CursorState cursor;
 };
 
-// Passes everything through to the scripted PC, and looks at the screen each
-// time the program takes a key; `before_key` may change the profile there.
-class KeyProbe final : public pc::Backend {
- public:
-  explicit KeyProbe(pc::Backend& inner) : inner_(inner) {}
-
+// What the field's row and the cursor looked like each time the program
+// took a key; `before_key` may change the profile there.
+struct KeyProbe {
   std::vector<Snapshot> seen;
   std::function<void(size_t)> before_key;
 
-  uint8_t video_mode() override { return inner_.video_mode(); }
-  bool key_waiting() override { return inner_.key_waiting(); }
-  uint16_t read_key() override {
+  void look() {
     Snapshot s{sp::row_text(field_row), "", pc::cursor()};
     for (int c = 0; c < pc::screen_columns; ++c)
       s.attrs += static_cast<char>(sp::attr_at(field_row, c));
     seen.push_back(s);
     if (before_key) before_key(seen.size() - 1);
-    return inner_.read_key();
   }
-  uint32_t read_clock(bool& midnight_passed) override { return inner_.read_clock(midnight_passed); }
-  void speaker_changed(bool sounding, uint16_t divisor) override {
-    inner_.speaker_changed(sounding, divisor);
-  }
-  void interrupt_called(uint8_t number, const pc::Registers& in) override {
-    inner_.interrupt_called(number, in);
-  }
-  void port_written(uint16_t number, uint8_t value) override { inner_.port_written(number, value); }
-
- private:
-  pc::Backend& inner_;
 };
 
 // The cursor shape that the scan lines of a colour monitor show.
@@ -95,15 +78,12 @@ constexpr const char* number_chars = "1234567890-";
 class FieldEditorTest : public ::testing::Test {
  protected:
   void SetUp() override { restart(); }
-  void TearDown() override { pc::set_backend(inner_); }
 
-  // A fresh PC, profile and editor, with the probe in front of the script.
+  // A fresh PC, profile and editor, with the probe looking at every key.
   void restart() {
-    if (inner_ != nullptr) pc::set_backend(inner_);
     sp::start();
-    inner_ = &pc::backend();
-    probe_ = std::make_unique<KeyProbe>(*inner_);
-    pc::set_backend(probe_.get());
+    probe_ = std::make_unique<KeyProbe>();
+    sp::set_key_hook([probe = probe_.get()] { probe->look(); });
     profile = Profile{};
     field_editor = FieldEditor{};
     set_accepted(letters_only);
@@ -127,7 +107,6 @@ class FieldEditorTest : public ::testing::Test {
   int16_t width_ = 0;
 
  private:
-  pc::Backend* inner_ = nullptr;
   std::unique_ptr<KeyProbe> probe_;
 };
 

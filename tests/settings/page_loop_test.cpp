@@ -43,15 +43,27 @@ struct Visit {
   int cursor_row, cursor_column;
 };
 
-// Passes everything to the scripted PC; records the highlighted setting at
-// every key read and the screen on display before every full clear.
-class Observer final : public pc::Backend {
+// Records the highlighted setting at every key read and the screen on
+// display before every full clear.
+class Observer {
  public:
   std::vector<Visit> visits;
   std::vector<int> before_clear;
 
-  Observer() : inner_(pc::backend()) { pc::set_backend(this); }
-  ~Observer() override { pc::set_backend(&inner_); }
+  Observer() {
+    sp::set_key_hook([this] { record_visit(); });
+    sp::set_call_hook([this](uint8_t number, const pc::Registers& in) {
+      const bool whole_screen_cleared =
+          number == pc::interrupt::video && in.a.x == 0x0600 && in.c.x == 0 && in.d.x == 0x184F;
+      if (whole_screen_cleared) before_clear.push_back(screen_on_display());
+    });
+  }
+  ~Observer() {
+    sp::set_key_hook(nullptr);
+    sp::set_call_hook(nullptr);
+  }
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
 
   // The screens drawn, in order: a clear starts each.
   std::vector<int> drawn() const {
@@ -65,24 +77,6 @@ class Observer final : public pc::Backend {
     for (const auto& v : visits) out.push_back(v.setting);
     return out;
   }
-
-  uint8_t video_mode() override { return inner_.video_mode(); }
-  bool key_waiting() override { return inner_.key_waiting(); }
-  uint16_t read_key() override {
-    record_visit();
-    return inner_.read_key();
-  }
-  uint32_t read_clock(bool& midnight) override { return inner_.read_clock(midnight); }
-  void speaker_changed(bool sounding, uint16_t divisor) override {
-    inner_.speaker_changed(sounding, divisor);
-  }
-  void interrupt_called(uint8_t number, const pc::Registers& in) override {
-    const bool whole_screen_cleared =
-        number == pc::interrupt::video && in.a.x == 0x0600 && in.c.x == 0 && in.d.x == 0x184F;
-    if (whole_screen_cleared) before_clear.push_back(screen_on_display());
-    inner_.interrupt_called(number, in);
-  }
-  void port_written(uint16_t number, uint8_t value) override { inner_.port_written(number, value); }
 
  private:
   void record_visit() {
@@ -100,8 +94,6 @@ class Observer final : public pc::Backend {
     }
     visits.push_back(v);
   }
-
-  pc::Backend& inner_;
 };
 
 // Start-up as the program does it: built-in profile, value texts, screen 0.

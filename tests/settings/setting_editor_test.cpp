@@ -27,35 +27,6 @@ namespace sp = pc::scripted;
 constexpr uint16_t blip_divisor = 1193180 / 500;
 constexpr int16_t value_column = 43;
 
-// Passes everything to the scripted PC, and calls a hook each time the
-// program reads a key, so a test can look at a change while it is going on.
-class KeyHook final : public pc::Backend {
- public:
-  explicit KeyHook(std::function<void()> hook) : inner_(pc::backend()), hook_(std::move(hook)) {
-    pc::set_backend(this);
-  }
-  ~KeyHook() override { pc::set_backend(&inner_); }
-
-  uint8_t video_mode() override { return inner_.video_mode(); }
-  bool key_waiting() override { return inner_.key_waiting(); }
-  uint16_t read_key() override {
-    hook_();
-    return inner_.read_key();
-  }
-  uint32_t read_clock(bool& midnight) override { return inner_.read_clock(midnight); }
-  void speaker_changed(bool sounding, uint16_t divisor) override {
-    inner_.speaker_changed(sounding, divisor);
-  }
-  void interrupt_called(uint8_t number, const pc::Registers& in) override {
-    inner_.interrupt_called(number, in);
-  }
-  void port_written(uint16_t number, uint8_t value) override { inner_.port_written(number, value); }
-
- private:
-  pc::Backend& inner_;
-  std::function<void()> hook_;
-};
-
 // A fresh run: built-in profile, changed by setup, and the value texts
 // built from it as start-up does.
 void fresh(void (*setup)() = nullptr) {
@@ -339,7 +310,7 @@ TEST(SettingEditorLists, BracketsStoreBothCharactersOfThePair) {
 TEST(SettingEditorLists, SpaceCharacterStoresTheCodeAndIsChosenInAttribute7) {
   fresh();
   std::vector<int> attributes;
-  KeyHook hook([&] { attributes.push_back(sp::attr_at(row_of(5), value_column)); });
+  sp::ScopedKeyHook hook([&] { attributes.push_back(sp::attr_at(row_of(5), value_column)); });
   for (int i = 0; i < 10; ++i) sp::push_key(KeySpace);
   sp::push_key(KeyEnter);
   EXPECT_EQ(edit(5), KeyEnter);
@@ -376,7 +347,7 @@ TEST(SettingEditorLists, ChoicesAreShownInTheirWorkingColour) {
       profile.color_input = 0x2E;
     });
     int seen = -1;
-    KeyHook hook([&] { seen = sp::attr_at(row_of(c.setting), value_column); });
+    sp::ScopedKeyHook hook([&] { seen = sp::attr_at(row_of(c.setting), value_column); });
     sp::push_key(KeyEnter);
     edit(c.setting);
     EXPECT_EQ(seen, c.attribute);
@@ -418,7 +389,7 @@ TEST(SettingEditorColours, WorkingColoursAreRestoredAfterEveryKindOfChange) {
       profile.color_plus = 0x4C;
     });
     std::vector<Colours> during;
-    KeyHook hook([&] { during.push_back(colours()); });
+    sp::ScopedKeyHook hook([&] { during.push_back(colours()); });
     push_all(c.keys);
     edit(c.setting);
     ASSERT_FALSE(during.empty());
@@ -437,7 +408,7 @@ TEST(SettingEditorColours, InputColourChangedTo112Keeps112) {
   fresh();
   ASSERT_EQ(profile.color_input, 0x0E);
   std::vector<Colours> during;
-  KeyHook hook([&] { during.push_back(colours()); });
+  sp::ScopedKeyHook hook([&] { during.push_back(colours()); });
   // Foreground 14 -> 15 -> 0, background 0 -> 7.
   sp::push_keys({'F', 'f', 'B', 'B', 'B', 'B', 'B', 'B', 'B', KeyEnter});
   EXPECT_EQ(edit(25), KeyEnter);
@@ -553,7 +524,7 @@ TEST(SettingEditorTexts, LongFieldsScrollInsideThirtySixColumns) {
   fresh();
   int plus_attribute = -1;
   uint8_t plus_char = 0;
-  KeyHook hook([&] {
+  sp::ScopedKeyHook hook([&] {
     plus_char = sp::char_at(row_of(35), 79);
     plus_attribute = sp::attr_at(row_of(35), 79);
   });
