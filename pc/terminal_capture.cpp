@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -56,7 +57,16 @@ void give_back() {
     if (lseek(s.capture, 0, SEEK_SET) == 0) {
       char buffer[4096];
       ssize_t length = 0;
-      while ((length = read(s.capture, buffer, sizeof buffer)) > 0) write_all(s.fd, buffer, length);
+      char last = '\n';
+      while ((length = read(s.capture, buffer, sizeof buffer)) > 0) {
+        write_all(s.fd, buffer, length);
+        last = buffer[length - 1];
+      }
+      // On the terminal, what comes next (the other stream, the shell's
+      // prompt) starts a line of its own; a file keeps the bytes as written.
+      // (tcgetattr rather than isatty: this may run in a signal handler.)
+      termios modes;
+      if (last != '\n' && tcgetattr(s.fd, &modes) == 0) write_all(s.fd, "\n", 1);
     }
     close(s.capture);
     s.capture = -1;

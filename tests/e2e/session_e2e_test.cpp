@@ -125,3 +125,39 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save that fails says so where the user can read it, once the full
+// screen is gone, and the status tells a script.
+TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "OV5.PRO");  // cannot be replaced
+  e2e::PtyOptions o;
+  o.directory = dir.path().string();
+  PtyTerminal term;
+  ASSERT_TRUE(term.start(o)) << term.error();
+  ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+  term.press(Key::Enter);
+  // The directory cannot be read as a profile either: the message waits.
+  ASSERT_TRUE(term.wait_for_screen_text("Error reading profile", step_ms)) << term.dump();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
+  term.press(Key::F10);
+  ASSERT_TRUE(term.wait_for_screen_text("save changes and Quit?", step_ms)) << term.dump();
+  term.type("y");
+  ASSERT_TRUE(term.wait_exit(step_ms));
+  ASSERT_TRUE(term.exit_status()->exited);
+  EXPECT_EQ(term.exit_status()->code, 1);
+
+  const std::string& out = term.output();
+  const size_t normal_screen = out.rfind("\x1b[?1049l");
+  ASSERT_NE(normal_screen, std::string::npos);
+  const std::string after = out.substr(normal_screen);
+  EXPECT_NE(after.find("error message\r\nov5setup: cannot save OV5.PRO: Is a directory\r\n"),
+            std::string::npos)
+      << after;
+  EXPECT_TRUE(term.screen().contains("ov5setup: cannot save OV5.PRO")) << term.dump();
+}
+
+}  // namespace
