@@ -449,15 +449,26 @@ int16_t read_profile_file(const char* path, ProfileReadReport* report) {
 
 // Opened for reading only: a profile the user may read but not write is
 // still the user's profile, and its values are shown.
+namespace {
+
+void show_read_error() {
+  put_text(24, 0, read_error_message, static_cast<TextAttribute>(profile.color_error));
+  blip();
+  read_key();
+}
+
+}  // namespace
+
 int16_t load_profile() {
   ProfileFile file{profile_io::open_read(profile_file_name)};
-  if (file.fd < 0) return -1;
-  const int16_t result = parse_profile_items(file);
-  if (result != 0) {
-    put_text(24, 0, read_error_message, static_cast<TextAttribute>(profile.color_error));
-    blip();
-    read_key();
+  if (file.fd < 0) {
+    // No file is the normal first run. One that is there but cannot be
+    // opened must not pass for no file: its defaults would be saved over it.
+    if (errno != ENOENT) show_read_error();
+    return -1;
   }
+  const int16_t result = parse_profile_items(file);
+  if (result != 0) show_read_error();
   profile_io::close_file(file.fd);
   return result;
 }

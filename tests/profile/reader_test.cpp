@@ -378,13 +378,16 @@ TEST_F(ReaderTest, ReadOnlyProfileInReadOnlyDirectoryIsLoaded) {
   EXPECT_EQ(profile.color_title, 0x1F);
 }
 
-TEST_F(ReaderTest, UnreadableFileIsTreatedAsNone) {
+// A profile that is there but cannot be opened is not taken for none: the
+// user is told before defaults could be saved over it.
+TEST_F(ReaderTest, UnreadableFileGivesTheMessage) {
   become_ordinary_user();
   write_file("OV5.PRO", file, 0200);
   pc::scripted::push_key(' ');
   EXPECT_EQ(load_profile(), -1);
-  EXPECT_EQ(pc::scripted::keys_left(), 1u);
-  EXPECT_FALSE(message_shown());
+  EXPECT_EQ(pc::scripted::keys_left(), 0u);
+  EXPECT_TRUE(message_shown());
+  EXPECT_TRUE(profile_unchanged());
 }
 
 TEST_F(ReaderTest, DirectoryNamedLikeTheProfileGivesTheMessage) {
