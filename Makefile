@@ -3,6 +3,7 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+BENCH_BUILD ?= build-bench-rel
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
@@ -33,8 +34,14 @@ test-build: deps $(TEST_BUILD)/build.ninja
 test: build test-build
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
-	cmake --build $(BUILD) --target bench -j $(JOBS)
+# The benchmark drives the programs through the end-to-end tests'
+# pseudo-terminal, so it has a release tree of its own with the tests in;
+# its peers and valgrind are installed only for it.
+bench:
+	@sh tools/install-deps.sh whiptail dialog valgrind
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOV5_TESTS=ON \
+	  -DOV5_SANITIZE=OFF
+	cmake --build $(BENCH_BUILD) --target bench -j $(JOBS)
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
