@@ -87,6 +87,9 @@ const CursorState& cursor();
 uint8_t screen_char(int row, int column);
 uint8_t screen_attr(int row, int column);
 uint16_t screen_segment();
+// The same cells at once, character then attribute, row by row: the
+// 4000 bytes a backend compares with what it last showed.
+const uint8_t* screen_cells();
 
 // Interval timer channel 2 and the speaker gate, as the ports left them.
 struct SpeakerState {

@@ -342,7 +342,11 @@ int start() {
     std::fputs("ov5setup: standard input and output must be a terminal\n", stderr);
     return 2;
   }
-  std::setlocale(LC_ALL, "");
+  // The character set decides how glyphs are sent and the messages how a
+  // failure reads; nothing else the program does depends on the locale, and
+  // the other categories would cost the start-up a file each.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
 
   if (!signals_install()) {
     std::fputs("ov5setup: cannot handle the signals of the terminal\n", stderr);
@@ -405,6 +409,14 @@ int start() {
   if (escape_delay == nullptr || escape_delay[0] == 0) set_escdelay(default_escape_delay_ms);
   term.escape_delay_ms = get_escdelay();
   resolve_keys(term.keys);
+  // Until the screen has once been given back and taken again, ncurses
+  // flushes at every cursor move (it cannot tell the program from one that
+  // only moves the cursor), and an update leaves in dozens of small writes.
+  // Given back and taken again at once, before anything is drawn and before
+  // the colours are started (so that taking it again resets no palette),
+  // every update is one write.
+  endwin();
+  doupdate();
   term.adapter = screen_start(colour_wanted());
 
   arm_crash_restore();

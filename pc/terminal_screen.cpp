@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "pc/pc.h"
@@ -18,7 +19,8 @@ namespace {
 struct Screen {
   Adapter adapter = Adapter::Mono;
   bool unicode[256] = {};  // the glyph is one column wide in this locale
-  uint16_t shown[pc::screen_rows][pc::screen_columns] = {};  // attribute << 8 | character
+  // Video memory as last handed to ncurses: character, attribute, cell by cell.
+  uint8_t shown[pc::screen_rows][pc::screen_columns * 2] = {};
   bool shown_valid = false;
   bool notice = false;  // the terminal shows the notice, not the screen
   int notice_lines = 0, notice_columns = 0;
@@ -114,14 +116,23 @@ void screen_update() {
     werase(stdscr);  // what lies beyond the 80 x 25 cells stays blank
     screen.notice = false;
   }
+  // Read straight from video memory: looked up cell by cell, the page would
+  // cost more than the rest of an update that changed a few cells.
+  // Rows are compared whole first: most keys change a few rows.
+  const uint8_t* cells = pc::screen_cells();
   for (int row = 0; row < pc::screen_rows; ++row) {
+    const uint8_t* line = cells + row * pc::screen_columns * 2;
+    uint8_t* shown = screen.shown[row];
+    if (screen.shown_valid && std::memcmp(line, shown, sizeof screen.shown[row]) == 0) continue;
     for (int column = 0; column < pc::screen_columns; ++column) {
-      const uint8_t character = pc::screen_char(row, column);
-      const uint8_t attribute = pc::screen_attr(row, column);
-      const uint16_t cell = static_cast<uint16_t>(attribute << 8 | character);
-      if (screen.shown_valid && screen.shown[row][column] == cell) continue;
+      const uint8_t character = line[column * 2];
+      const uint8_t attribute = line[column * 2 + 1];
+      if (screen.shown_valid && shown[column * 2] == character &&
+          shown[column * 2 + 1] == attribute)
+        continue;
       draw_cell(row, column, character, attribute);
-      screen.shown[row][column] = cell;
+      shown[column * 2] = character;
+      shown[column * 2 + 1] = attribute;
     }
   }
   screen.shown_valid = true;

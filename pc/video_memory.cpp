@@ -77,6 +77,11 @@ uint8_t screen_attr(int row, int column) {
   return peek(screen_segment(), static_cast<uint16_t>((row * screen_columns + column) * 2 + 1));
 }
 
+const uint8_t* screen_cells() {
+  uint32_t size = 0;
+  return memory_of(screen_segment(), size);  // both memories hold a whole page
+}
+
 namespace detail {
 void reset_video_memory() {
   blank(mono_memory);
