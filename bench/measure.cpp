@@ -168,10 +168,10 @@ std::optional<Clock::time_point> wait_answer(e2e::PtyTerminal& terminal, int qui
   std::optional<Clock::time_point> last;
   size_t seen = terminal.output().size();
   int window = first_byte_ms;
-  // Each wait returns as soon as new bytes have been read, so the time
-  // taken then is their arrival, give or take the read.
+  // Each wait returns as soon as new bytes have been read; the terminal
+  // notes when it read them, before its emulated screen took them in.
   while (terminal.wait_until([&] { return terminal.output().size() > seen; }, window)) {
-    last = Clock::now();
+    last = terminal.last_output_time();
     seen = terminal.output().size();
     window = quiet_ms;
   }

@@ -209,6 +209,7 @@ size_t PtyTerminal::pump(int timeout_ms) {
     char buffer[65536];
     const ssize_t length = read(master_, buffer, sizeof buffer);
     if (length <= 0) break;  // EAGAIN: all read; EIO: the program closed its side
+    last_output_time_ = Clock::now();
     output_.append(buffer, static_cast<size_t>(length));
     screen_->feed(std::string_view(buffer, static_cast<size_t>(length)));
     total += static_cast<size_t>(length);

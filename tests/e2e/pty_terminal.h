@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,6 +120,9 @@ class PtyTerminal {
   CursorPosition cursor() const { return screen_->cursor(); }
   std::string dump() const { return screen_->dump(); }
   const std::string& output() const { return output_; }  // every byte, in order
+  // When output was last read, before the screen took it in: its arrival,
+  // for the benchmarks' timings.
+  std::chrono::steady_clock::time_point last_output_time() const { return last_output_time_; }
   int bells() const { return screen_->bells(); }
 
   // Control.
@@ -139,6 +143,7 @@ class PtyTerminal {
   int pidfd_ = -1;
   std::unique_ptr<VtScreen> screen_ = std::make_unique<VtScreen>(25, 80);
   std::string output_;
+  std::chrono::steady_clock::time_point last_output_time_{};
   std::string error_;
   std::optional<ExitStatus> status_;
 };
