@@ -87,19 +87,8 @@ Outcome ov5pro(const std::vector<std::string>& args) {
 
 std::string utf8(std::string_view cp437) {
   std::string out;
-  for (const char byte : cp437) {
-    const char32_t c = pc::cp437_glyphs[static_cast<unsigned char>(byte)];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char byte : cp437)
+    pc::append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(byte)]);
   return out;
 }
 
