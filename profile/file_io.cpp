@@ -47,6 +47,21 @@ Outcome next_call(Step step) {
   return Outcome::Proceed;
 }
 
+// For reads and writes: false when the call is to fail; a short one is cut
+// to a single byte.
+bool transfer_allowed(Step step, size_t& size) {
+  switch (next_call(step)) {
+    case Outcome::Fail:
+      return false;
+    case Outcome::Short:
+      size = size > 1 ? 1 : size;
+      return true;
+    case Outcome::Proceed:
+      return true;
+  }
+  return true;
+}
+
 // For the calls that have no short form.
 bool failed(Step step) {
   return next_call(step) != Outcome::Proceed;
@@ -83,15 +98,7 @@ int open_read(const char* path) {
 }
 
 ssize_t read_some(int fd, void* buffer, size_t size, off_t offset) {
-  switch (next_call(Step::Read)) {
-    case Outcome::Fail:
-      return -1;
-    case Outcome::Short:
-      size = size > 1 ? 1 : size;
-      break;
-    case Outcome::Proceed:
-      break;
-  }
+  if (!transfer_allowed(Step::Read, size)) return -1;
   return offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
 }
 
@@ -136,15 +143,7 @@ int set_mode(int fd, mode_t mode) {
 }
 
 ssize_t write_some(int fd, const void* data, size_t size, off_t offset) {
-  switch (next_call(Step::Write)) {
-    case Outcome::Fail:
-      return -1;
-    case Outcome::Short:
-      size = size > 1 ? 1 : size;
-      break;
-    case Outcome::Proceed:
-      break;
-  }
+  if (!transfer_allowed(Step::Write, size)) return -1;
   return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
 }
 
