@@ -26,7 +26,7 @@ run: build
 	./$(BUILD)/ov5setup $(ARGS)
 
 $(TEST_BUILD)/build.ninja: | deps
-	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOV5_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOV5_SANITIZE=ON -DOV5_WERROR=ON
 
 test-build: deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
