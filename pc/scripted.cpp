@@ -9,58 +9,13 @@
 #include <deque>
 
 #include "pc/cp437.h"
+#include "pc/us_keyboard.h"
 
 namespace pc::scripted {
 namespace {
 
 constexpr int drain_limit = 1000;
 constexpr int exit_out_of_keys = 3;
-
-// The scan code a US keyboard sends with each ASCII character, 0 for none.
-uint8_t scan_code_of(int c) {
-  static constexpr char row1[] = "1234567890-=";
-  static constexpr char row1_shift[] = "!@#$%^&*()_+";
-  static constexpr char letters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
-  static constexpr char others[] = "[]{};:'\"`~\\|,<.>/?";
-  static constexpr uint8_t others_scan[] = {0x1A, 0x1B, 0x1A, 0x1B, 0x27, 0x28, 0x28, 0x28, 0x29,
-                                            0x29, 0x2B, 0x2B, 0x33, 0x33, 0x34, 0x34, 0x35, 0x35};
-  static_assert(sizeof(others) - 1 == sizeof(others_scan));
-  // 0x27 and 0x28 above: ";" ":" share 0x27, "'" and '"' share 0x28.
-  switch (c) {
-    case 8:
-    case 127:
-      return 0x0E;  // Backspace, Ctrl-Backspace
-    case 9:
-      return 0x0F;  // Tab
-    case 13:
-      return 0x1C;  // Enter
-    case 27:
-      return 0x01;  // Esc
-    case 28:
-      return 0x2B;  // Ctrl-backslash
-    case 29:
-      return 0x1B;  // Ctrl-]
-    case 30:
-      return 0x07;  // Ctrl-^
-    case 31:
-      return 0x0C;  // Ctrl-_
-    case ' ':
-      return 0x39;
-    default:
-      break;
-  }
-  if (c >= 1 && c <= 26) c += 'a' - 1;  // Ctrl and a letter
-  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  if (c >= 'a' && c <= 'z') {
-    for (size_t i = 0; i < sizeof(letters); ++i)
-      if (letters[i] == c) return static_cast<uint8_t>(0x10 + i);
-  }
-  for (int i = 0; i < 12; ++i)
-    if (row1[i] == c || row1_shift[i] == c) return static_cast<uint8_t>(0x02 + i);
-  for (size_t i = 0; i + 1 < sizeof(others); ++i)
-    if (others[i] == c) return others_scan[i];
-  return 0;
-}
 
 struct Entry {
   bool key;  // false: a push_no_key entry
@@ -209,7 +164,7 @@ void push_key(int key_code) {
   } else if (key_code == 3 || key_code <= 0) {
     push_bios_key(0, 0);  // the entry Ctrl-Break leaves in the buffer
   } else {
-    push_bios_key(static_cast<uint8_t>(key_code), scan_code_of(key_code));
+    push_bios_key(static_cast<uint8_t>(key_code), us_scan_code(key_code));
   }
 }
 

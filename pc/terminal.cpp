@@ -39,7 +39,6 @@
 namespace pc::terminal {
 namespace {
 
-constexpr int default_escape_delay_ms = 25;
 constexpr uint16_t esc_key = 0x011B;  // scan code 01h, character 27
 
 // The undo of every change made to the terminal and the process, last first.

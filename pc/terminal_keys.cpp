@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "pc/cp437.h"
+#include "pc/us_keyboard.h"
 
 namespace pc::terminal {
 namespace {
@@ -191,38 +192,6 @@ static_assert(std::size(key_table) <= KeyMap::capacity);
 // the terminfo entry's own extended keys.
 constexpr int own_code_base = 0x7000;
 
-// The control characters 0-31 as the PC keys that type them. A terminal's
-// 8 is Backspace or Ctrl-H, the same character; Backspace's scan code is
-// given. 3, 12 and 26 never get here.
-constexpr uint16_t control_keys[32] = {
-    with_char(0x03, 0),  with_char(0x1E, 1),  with_char(0x30, 2),  with_char(0x2E, 3),
-    with_char(0x20, 4),  with_char(0x12, 5),  with_char(0x21, 6),  with_char(0x22, 7),
-    with_char(0x0E, 8),  with_char(0x0F, 9),  with_char(0x24, 10), with_char(0x25, 11),
-    with_char(0x26, 12), with_char(0x1C, 13), with_char(0x31, 14), with_char(0x18, 15),
-    with_char(0x19, 16), with_char(0x10, 17), with_char(0x13, 18), with_char(0x1F, 19),
-    with_char(0x14, 20), with_char(0x16, 21), with_char(0x2F, 22), with_char(0x11, 23),
-    with_char(0x2D, 24), with_char(0x15, 25), with_char(0x2C, 26), with_char(0x01, 27),
-    with_char(0x2B, 28), with_char(0x1B, 29), with_char(0x07, 30), with_char(0x0C, 31),
-};
-
-// Scan codes of the US keyboard keys that type the characters 32 to 126.
-// clang-format off
-constexpr uint8_t printable_scan[95] = {
-    // sp    !     "     #     $     %     &     '     (     )     *     +     ,     -     .     /
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    // 0     1     2     3     4     5     6     7     8     9     :     ;     <     =     >     ?
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    // @     A     B     C     D     E     F     G     H     I     J     K     L     M     N     O
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    // P     Q     R     S     T     U     V     W     X     Y     Z     [     \     ]     ^     _
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    // `     a     b     c     d     e     f     g     h     i     j     k     l     m     n     o
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    // p     q     r     s     t     u     v     w     x     y     z     {     |     }     ~
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
-};
-// clang-format on
-
 constexpr uint8_t ctrl_c = 3, ctrl_l = 12, ctrl_z = 26, esc = 27, del = 127;
 
 // The longest sequence swallowed before giving up on finding its end.
@@ -264,7 +233,8 @@ void resolve_keys(KeyMap& map) {
 }
 
 uint16_t bios_key_for_character(uint32_t c) {
-  if (c >= 0x20 && c < 0x7F) return with_char(printable_scan[c - 0x20], static_cast<uint8_t>(c));
+  if (c >= 0x20 && c < 0x7F)
+    return with_char(pc::us_scan_code(static_cast<int>(c)), static_cast<uint8_t>(c));
   const int byte = pc::cp437_from_unicode(static_cast<char32_t>(c));
   if (byte <= 0) return 0;
   return static_cast<uint16_t>(byte);  // typed by its code, as with Alt and the keypad
@@ -288,11 +258,13 @@ DecodedKey decode_key(const KeyMap& map, bool function_key, uint32_t value) {
     case esc:
       return {KeyAction::Escape, 0};
     case del:
-      return {KeyAction::Bios, control_keys[8]};
+      return {KeyAction::Bios, with_char(scan::backspace, 8)};
     default:
       break;
   }
-  if (value < 0x20) return {KeyAction::Bios, control_keys[value]};
+  if (value < 0x20)
+    return {KeyAction::Bios,
+            with_char(pc::us_scan_code(static_cast<int>(value)), static_cast<uint8_t>(value))};
   const uint16_t bios = bios_key_for_character(value);
   if (bios == 0) return {};
   return {KeyAction::Bios, bios};

@@ -6,23 +6,9 @@
 
 #include <cstdint>
 
+#include "pc/terminal_input.h"
+
 namespace pc::terminal {
-
-// What one read from ncurses means to the program.
-enum class KeyAction : uint8_t {
-  Ignore,     // no key of a PC keyboard: swallowed
-  Bios,       // a keystroke: `bios` is the keyboard BIOS entry
-  Interrupt,  // Ctrl-C: the program ends as an interrupted DOS program does
-  Suspend,    // Ctrl-Z: the shell gets the terminal until the program resumes
-  Redraw,     // Ctrl-L: the terminal is painted again from scratch
-  Resize,     // the terminal changed size
-  Escape,     // an ESC byte that ncurses did not recognise as a key
-};
-
-struct DecodedKey {
-  KeyAction action = KeyAction::Ignore;
-  uint16_t bios = 0;  // scan code in the high byte, character in the low byte
-};
 
 // The table's keys as this terminal's ncurses codes, filled by resolve_keys.
 struct KeyMap {
