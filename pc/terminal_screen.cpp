@@ -289,16 +289,16 @@ Move cheapest_move(int row, int column) {
     if (row == from_row) consider(best, cap.cr);
     if (row == from_row + 1) consider(best, cap.cr, 1, cap.cud1);
   }
-  if (cap.cr != nullptr && row == from_row && column > 0 && column < from_column)
+  if (cap.cr != nullptr && cap.cuf != nullptr && row == from_row && column > 0 &&
+      column < from_column)
     consider(best, cap.cr, 1, formatted(cuf_cache, cap.cuf, column));
   if (column == from_column) {
     consider(best, formatted(vpa_cache, cap.vpa, row));
     if (row == from_row + 1) consider(best, cap.cud1);
     if (row == from_row - 1) consider(best, cap.cuu1);
   }
-  if (row == from_row + 1 && cap.cud1 != nullptr && column != from_column) {
+  if (row == from_row + 1 && cap.cud1 != nullptr && cap.hpa != nullptr && column != from_column)
     consider(best, cap.cud1, 1, formatted(hpa_cache, cap.hpa, column));
-  }
   return best;
 }
 
@@ -326,26 +326,16 @@ void reset_pen() {
   else if (!screen.utf8) screen.alternate = -1;
 }
 
-// Brings the terminal's rendition to `target`. For a space the foreground
-// and bold (which only brightens the foreground) do not show, so the
-// terminal keeps its own.
-void pen_to(Pen target, bool space) {
+// Brings the terminal's rendition to `target`, every part of it, even for
+// a space whose foreground does not show: what the terminal holds is then
+// exactly the cell.
+void pen_to(const Pen& target) {
   Pen& pen = screen.pen;
-  const bool mono = screen.adapter == Adapter::Mono;
-  if (space && screen.pen_known) {
-    target.foreground = pen.foreground;
-    if (!mono) target.bold = pen.bold;
-  }
   // Only the reset turns an attribute or a colour off.
   if (!screen.pen_known || (pen.bold && !target.bold) || (pen.underline && !target.underline) ||
       (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
-      (pen.background >= 0 && target.background < 0)) {
+      (pen.background >= 0 && target.background < 0))
     reset_pen();
-    if (space) {
-      target.foreground = -1;
-      if (!mono) target.bold = false;
-    }
-  }
   if (target.foreground != pen.foreground)
     put_sgr(terminfo_format(screen.cap.setaf, target.foreground));
   if (target.background != pen.background)
@@ -356,11 +346,9 @@ void pen_to(Pen target, bool space) {
   pen = target;
 }
 
-bool same_pen(const Pen& a, const Pen& b, bool space) {
-  if (a.background != b.background || a.underline != b.underline || a.reverse != b.reverse)
-    return false;
-  if (space) return screen.adapter != Adapter::Mono || a.bold == b.bold;
-  return a.foreground == b.foreground && a.bold == b.bold;
+bool same_pen(const Pen& a, const Pen& b) {
+  return a.foreground == b.foreground && a.background == b.background && a.bold == b.bold &&
+         a.underline == b.underline && a.reverse == b.reverse;
 }
 
 const Glyph& glyph_of(uint8_t character, uint8_t attribute) {
@@ -402,7 +390,7 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute) {
   const bool corner = bottom_right(row, column);
   if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) return;
   cursor_to(row, column);
-  pen_to(screen.looks[attribute].pen, space);
+  pen_to(screen.looks[attribute].pen);
   if (!space) alternate_to(g.alternate);
   if (corner) put(screen.cap.rmam);
   append(g.bytes, g.length);
@@ -434,7 +422,7 @@ void send_row(int t, const uint8_t* line) {
       for (int k = screen.cursor_column - screen.left; k < c && fits; ++k) {
         const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
         const bool space = is_space(g);
-        fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen, space) &&
+        fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen) &&
                (space || screen.utf8 || g.alternate == (screen.alternate == 1));
         bytes += g.length;
       }
@@ -467,41 +455,47 @@ void send_row(int t, const uint8_t* line) {
     size_t literal = g.length * static_cast<size_t>(run);
     if (rest > 0 && cost(screen.cap.el) < literal + 0) {
       cursor_to(row, column);
-      pen_to(look.pen, true);
+      pen_to(look.pen);
       put(screen.cap.el);
       std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(rest) * 2);
       c += rest;
       continue;
     }
     if (run > 1 && erasable && screen.cap.ech != nullptr) {
-      const char* ech = terminfo_format(screen.cap.ech, run);
+      // (Kept: the move formats into the same buffer.)
+      char ech[32];
+      std::snprintf(ech, sizeof ech, "%s", terminfo_format(screen.cap.ech, run));
       // The cursor stays; the next change is a move on from here.
       if (cost(ech) + 3 < literal) {
         cursor_to(row, column);
-        pen_to(look.pen, true);
+        pen_to(look.pen);
         put(ech);
         std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(run) * 2);
         c += run;
         continue;
       }
     }
-    if (run > 2 && screen.cap.rep != nullptr && !bottom_right(row, column + run - 1)) {
+    // A repeat stops short of the last two columns: libvterm (the terminal
+    // of Neovim, among others) wraps the character after a repeat that ends
+    // next to the last column one cell early.
+    const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+    if (repeat > 2 && screen.cap.rep != nullptr) {
       // The capability takes the character as one byte; a longer one goes
       // in front of the repeat itself, which repeats the last character.
-      const char* rep = terminfo_format(screen.cap.rep, 'X', run);
+      const char* rep = terminfo_format(screen.cap.rep, 'X', repeat);
       if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
         const size_t repeat_cost = g.length + std::strlen(rep + 1);
-        if (repeat_cost < literal) {
+        if (repeat_cost < g.length * static_cast<size_t>(repeat)) {
           char tail[32];
           std::snprintf(tail, sizeof tail, "%s", rep + 1);
           cursor_to(row, column);
-          pen_to(look.pen, is_space(g));
+          pen_to(look.pen);
           if (!is_space(g)) alternate_to(g.alternate);
           append(g.bytes, g.length);
           put(tail);
-          advance(run);
-          std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(run) * 2);
-          c += run;
+          advance(repeat);
+          std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(repeat) * 2);
+          c += repeat;
           continue;
         }
       }

@@ -8,7 +8,7 @@ namespace pc::terminal {
 bool terminfo_load(const char* type, int fd) {
   int error = 0;
   terminfo_unload();
-  return setupterm(type, fd, &error) == OK && cur_term != nullptr;
+  return setupterm(type, fd, &error) == 0 && cur_term != nullptr;
 }
 
 void terminfo_unload() {
