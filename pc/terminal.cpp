@@ -68,8 +68,7 @@ struct Terminal {
   int queue_count = 0;
 
   ClockDays days;
-  bool clock_read = false;
-  uint32_t last_ticks = 0;
+  ClockReadings readings;
 };
 Terminal term;
 
@@ -260,20 +259,15 @@ class TerminalBackend final : public Backend {
 
   uint32_t read_clock(bool& midnight) override {
     TimeOfDay now = local_time_of_day();
-    uint32_t ticks = ticks_of_time_of_day(now.microseconds);
-    bool passed = midnight_passed(term.days, now.day);
-    // Reading the clock again within the same tick is waiting for it to
-    // change: the processor rests until it has.
-    if (!passed && term.clock_read && ticks == term.last_ticks) {
-      wait_for_event_without_input(microseconds_to_next_tick(now.microseconds));
+    // Reading the clock again and again within one tick is waiting for it
+    // to change: the processor rests until it has.
+    for (int64_t sleep = clock_sleep_before_reading(term.readings, now.microseconds); sleep > 0;
+         sleep = clock_sleep_before_reading(term.readings, now.microseconds)) {
+      wait_for_event_without_input(sleep);
       now = local_time_of_day();
-      ticks = ticks_of_time_of_day(now.microseconds);
-      passed = midnight_passed(term.days, now.day);
     }
-    term.clock_read = true;
-    term.last_ticks = ticks;
-    midnight = passed;
-    return ticks;
+    midnight = midnight_passed(term.days, now.day);
+    return ticks_of_time_of_day(now.microseconds);
   }
 
   // A PC speaker tone reaches the terminal as its bell, with the screen as

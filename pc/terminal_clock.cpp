@@ -29,6 +29,21 @@ int64_t microseconds_to_next_tick(int64_t microseconds) {
   return at > microseconds ? at - microseconds : 1;
 }
 
+int64_t clock_sleep_before_reading(ClockReadings& readings, int64_t microseconds) {
+  constexpr int readings_taken_at_once = 2;
+  const uint32_t ticks = ticks_of_time_of_day(microseconds);
+  if (readings.read_before && ticks == readings.ticks) {
+    if (readings.readings_of_tick >= readings_taken_at_once)
+      return microseconds_to_next_tick(microseconds);
+    ++readings.readings_of_tick;
+    return 0;
+  }
+  readings.read_before = true;
+  readings.ticks = ticks;
+  readings.readings_of_tick = 1;
+  return 0;
+}
+
 bool midnight_passed(ClockDays& days, int64_t day) {
   const bool passed = days.read_before && day != days.day;
   days.read_before = true;

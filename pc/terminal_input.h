@@ -49,7 +49,7 @@ using TerminfoLookup = const char* (*)(const char* capname);
 // (CSI/SS3 with the modifiers ;2 to ;8), and this table, looked at first,
 // only adds what a terminal does otherwise.
 struct KeyTable {
-  static constexpr size_t capacity = 96;
+  static constexpr size_t capacity = 128;
   static constexpr size_t max_length = 15;  // longer terminfo strings are left out
   struct Entry {
     char bytes[max_length + 1];  // zero-terminated

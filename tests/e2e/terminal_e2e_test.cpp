@@ -335,6 +335,27 @@ TEST_F(Terminal, EveryToneRingsTheBell) {
   ASSERT_TRUE(term_.wait_exit(step_ms));
 }
 
+// Each error beep is two tones of one tick each, so ten refused keys take
+// twenty ticks (1.1 s), not a tick more for every tone.
+TEST_F(Terminal, TenRefusedKeysTakeTheirTwentyTicks) {
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  const int bells = term_.bells();
+  const Clock::time_point sent = Clock::now();
+  term_.send("xxxxxxxxxxn");  // ten refused, then the answer that stays
+  ASSERT_TRUE(term_.wait_until(
+      [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
+      << term_.dump();
+  const auto took = Clock::now() - sent;
+  EXPECT_EQ(term_.bells() - bells, 20);
+  EXPECT_LE(took, std::chrono::milliseconds(1200))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "every tone still lasts its tick";
+}
+
 TEST_F(Terminal, AnEightColourTerminalShowsBrightForegroundsAsBold) {
   PtyOptions o = options();
   o.term = "xterm";  // eight colours, 64 pairs
