@@ -412,7 +412,11 @@ TEST_F(Terminal, TheTitleAndTheFirstPageSendNoStrayControlCharacter) {
 TEST_F(Terminal, EscTypedAheadOfAKeyIsNotLost) {
   start_at_title();
   go_to_first_page();
-  term_.send("\x1by");  // Esc, then "Y" at the quit question, in one write
+  // Esc, then "Y" for the quit question as soon as the escape delay has
+  // passed; in one burst the two would be Alt+Y.
+  term_.send("\x1b");
+  ASSERT_TRUE(term_.wait_quiet(60, step_ms));  // longer than the escape delay
+  term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);
 }

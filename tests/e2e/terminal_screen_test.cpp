@@ -345,9 +345,8 @@ TEST(Renderer, AnUpdateSendsOnlyWhatChangedAndEndsInNoReset) {
 
   put(10, 40, 'A', 0x07);  // in the colours the terminal has already
   const std::string one_cell = r.update();
-  // The move there, the foreground (the spaces so far needed none), the
-  // character, the move back to the cursor.
-  EXPECT_EQ(one_cell, "\x1b[11;41H\x1b[37mA\x1b[6;6H") << testing::PrintToString(one_cell);
+  // The move there, the character, the move back to the cursor.
+  EXPECT_EQ(one_cell, "\x1b[11;41HA\x1b[6;6H") << testing::PrintToString(one_cell);
 
   put(10, 41, 'B', 0x1F);  // white on blue: one SGR with both colours
   const std::string colours = r.update();
