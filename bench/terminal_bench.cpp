@@ -439,7 +439,7 @@ std::string machine_description() {
   out << "- system: " << file_field("/etc/os-release", "PRETTY_NAME") << ", " << names.sysname
       << " " << names.release << "\n";
   out << "- ov5setup: " << OV5_BENCH_BUILD << "\n";
-  for (const char* package : {"whiptail", "dialog", "libncursesw6", "libslang2"}) {
+  for (const char* package : {"whiptail", "dialog", "libtinfo6", "libncursesw6", "libslang2"}) {
     const std::string version = command_line_output(std::string("dpkg-query -W -f='${Version}' ") +
                                                     package + " 2>/dev/null");
     out << "- " << package << ": " << (version.empty() ? "not installed" : version) << "\n";

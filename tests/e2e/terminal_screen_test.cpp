@@ -267,28 +267,25 @@ void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned 
   }
 }
 
-TEST(Renderer, RandomScreensAreShownExactlyAt80x25) {
-  unsigned seed = 1;
+// Every terminal case at one size, each with a seed of its own.
+void run_every_terminal(int rows, int columns, unsigned first_seed) {
+  unsigned seed = first_seed;
   for (const TerminalCase& tc : terminal_cases) {
     SCOPED_TRACE(tc.type);
-    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 25, 80, seed++));
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, rows, columns, seed++));
   }
+}
+
+TEST(Renderer, RandomScreensAreShownExactlyAt80x25) {
+  run_every_terminal(25, 80, 1);
 }
 
 TEST(Renderer, RandomScreensAt80x24LeaveOutOneRow) {
-  unsigned seed = 100;
-  for (const TerminalCase& tc : terminal_cases) {
-    SCOPED_TRACE(tc.type);
-    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 24, 80, seed++));
-  }
+  run_every_terminal(24, 80, 100);
 }
 
 TEST(Renderer, RandomScreensAreCentredOnALargerTerminal) {
-  unsigned seed = 200;
-  for (const TerminalCase& tc : terminal_cases) {
-    SCOPED_TRACE(tc.type);
-    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 31, 101, seed++));
-  }
+  run_every_terminal(31, 101, 200);
 }
 
 // Without UTF-8 the glyphs are the alternate character set's and ASCII: an
