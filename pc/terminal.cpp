@@ -1,10 +1,10 @@
-// The real PC: the backend that drives a terminal through ncursesw. Taking
-// the terminal over records an undo for every change, and every way out runs
-// them in reverse; keys are read without spending the processor, and the
-// screen is brought up to date whenever the program waits.
+// The real PC: the backend that drives a terminal through its terminfo
+// description. Taking the terminal over records an undo for every change,
+// and every way out runs them in reverse; keys are read without spending the
+// processor, one read for each wake-up, and the screen is brought up to
+// date whenever the program waits.
 #include "pc/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,9 +21,10 @@
 #include "pc/backend.h"
 #include "pc/terminal_capture.h"
 #include "pc/terminal_clock.h"
-#include "pc/terminal_keys.h"
+#include "pc/terminal_input.h"
 #include "pc/terminal_screen.h"
 #include "pc/terminal_signals.h"
+#include "pc/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OV5_SANITIZED 1
@@ -38,8 +39,6 @@
 
 namespace pc::terminal {
 namespace {
-
-constexpr uint16_t esc_key = 0x011B;  // scan code 01h, character 27
 
 // The undo of every change made to the terminal and the process, last first.
 using Undo = void (*)();
@@ -56,16 +55,11 @@ void run_undos() {
 }
 
 struct Terminal {
-  SCREEN* screen = nullptr;
-  std::FILE* in = nullptr;  // ncurses' own copies of the terminal
-  std::FILE* out = nullptr;
-  int in_fd = -1;
-  int out_fd = -1;
+  int in_fd = STDIN_FILENO;
+  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
   bool have_modes = false;
   termios modes{};  // as the terminal was before the program took it
-  KeyMap keys;
-  Adapter adapter = Adapter::Mono;
-  int escape_delay_ms = default_escape_delay_ms;
+  KeyDecoder keys;
 
   // Keystrokes read ahead, as the BIOS keeps them; more stay in the terminal.
   static constexpr int queue_capacity = 64;
@@ -91,6 +85,43 @@ uint16_t pop_key() {
   return bios;
 }
 
+int64_t monotonic_microseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// The terminal's size, from the terminal itself or else its description.
+void terminal_size(int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(term.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return;
+  }
+  rows = terminfo_number("lines") > 0 ? terminfo_number("lines") : pc::screen_rows;
+  columns = terminfo_number("cols") > 0 ? terminfo_number("cols") : pc::screen_columns;
+}
+
+// Keys as they are typed, every byte as it comes, no signals from the
+// keyboard (Ctrl-C, Ctrl-Z, Ctrl-Q and Ctrl-S arrive as keys), and output
+// exactly as sent.
+void set_program_modes() {
+  if (!term.have_modes) return;
+  termios raw = term.modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR |
+                                        ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(term.in_fd, TCSADRAIN, &raw);
+}
+
+void set_shell_modes() {
+  if (term.have_modes) tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
+}
+
 // The ways out that are not the program's own end: the terminal is given
 // back first, then the process ends as the signal ends it.
 [[noreturn]] void end_by(int signal_number) {
@@ -98,17 +129,20 @@ uint16_t pop_key() {
   end_by_signal(signal_number);
 }
 
+void resized() {
+  int rows = 0, columns = 0;
+  terminal_size(rows, columns);
+  screen_resized(rows, columns);
+}
+
 // Ctrl-Z: the shell gets the terminal back until the program is resumed.
 void suspend() {
-  endwin();
+  screen_leave(false);
+  set_shell_modes();
   stop_self();
-  winsize size{};
-  if (ioctl(term.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      (size.ws_row != LINES || size.ws_col != COLS)) {
-    resize_term(size.ws_row, size.ws_col);
-    screen_resized();
-  }
-  screen_redraw();  // ncurses takes the terminal back with its first update
+  set_program_modes();
+  resized();
+  screen_enter();
 }
 
 void handle_signals() {
@@ -118,8 +152,11 @@ void handle_signals() {
         suspend();
         break;
       case SIGCONT:  // continued after a stop it did not ask for
-        reset_prog_mode();
+        set_program_modes();
         screen_redraw();
+        break;
+      case SIGWINCH:
+        resized();
         break;
       default:  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
         end_by(signal_number);
@@ -127,87 +164,64 @@ void handle_signals() {
   }
 }
 
-void wait_for_event(int64_t timeout_microseconds) {
-  switch (wait_for_input(term.in_fd, timeout_microseconds)) {
-    case WaitResult::Signal:
-      handle_signals();
-      break;
-    case WaitResult::Gone:
-      end_by(SIGHUP);
-    case WaitResult::Input:
-    case WaitResult::Timeout:
-      break;
-  }
-}
-
-// After an ESC that ncurses did not make a key of: the Esc key alone when
-// nothing follows, else an escape sequence that is swallowed whole. True
-// when a character that did not belong to it must be read as a key.
-bool read_escape(bool& function_key, uint32_t& value) {
-  EscapeSequence sequence;
-  for (;;) {
-    wint_t next = 0;
-    int result = get_wch(&next);
-    if (result == ERR && sequence.state != EscapeSequence::State::Start &&
-        wait_for_input(term.in_fd, int64_t{term.escape_delay_ms} * 1000) == WaitResult::Input)
-      result = get_wch(&next);
-    if (result == ERR) {
-      // ncurses waited its escape delay for a key's sequence already.
-      if (sequence.state == EscapeSequence::State::Start) push_key(esc_key);
-      return false;
-    }
-    const bool next_is_function_key = result == KEY_CODE_YES;
-    switch (escape_feed(sequence, next_is_function_key, static_cast<uint32_t>(next))) {
-      case EscapeStep::More:
-        continue;
-      case EscapeStep::Done:
-        return false;
-      case EscapeStep::LoneEsc:
-        push_key(esc_key);
-        [[fallthrough]];
-      case EscapeStep::Abort:
-        function_key = next_is_function_key;
-        value = static_cast<uint32_t>(next);
-        return true;
-    }
-  }
-}
-
-void dispatch(bool function_key, uint32_t value) {
-  for (;;) {
-    const DecodedKey key = decode_key(term.keys, function_key, value);
+void act_on(const DecodedKeys& keys) {
+  for (size_t i = 0; i < keys.count; ++i) {
+    const DecodedKey& key = keys.keys[i];
     switch (key.action) {
       case KeyAction::Bios:
-        push_key(key.bios);
-        return;
+        // Behind the notice nothing may change unseen: the key is refused.
+        if (screen_too_small())
+          screen_bell();
+        else
+          push_key(key.bios);
+        break;
       case KeyAction::Interrupt:
         end_by(SIGINT);
       case KeyAction::Suspend:
         suspend();
-        return;
+        break;
       case KeyAction::Redraw:
         screen_redraw();
-        return;
+        break;
       case KeyAction::Resize:
-        screen_resized();
-        return;
+        resized();
+        break;
       case KeyAction::Ignore:
-        return;
       case KeyAction::Escape:
-        if (!read_escape(function_key, value)) return;
-        break;  // read the character after the sequence as a key
+        break;
     }
   }
 }
 
-// Reads what the terminal has sent, without waiting, while there is room.
-void read_input() {
-  while (term.queue_count < Terminal::queue_capacity) {
-    wint_t value = 0;
-    const int result = get_wch(&value);
-    if (result == ERR) return;
-    dispatch(result == KEY_CODE_YES, static_cast<uint32_t>(value));
+// Sleeps until the terminal sends something, a signal comes or a key that
+// has begun stops waiting for its rest; then one read.
+void wait_and_read() {
+  static DecodedKeys keys;
+  const int64_t deadline = key_decoder_deadline(term.keys);
+  int64_t timeout = -1;
+  if (deadline != no_key_deadline) {
+    timeout = deadline - monotonic_microseconds();
+    if (timeout < 0) timeout = 0;
   }
+  switch (wait_for_input(term.in_fd, timeout)) {
+    case WaitResult::Signal:
+      handle_signals();
+      return;
+    case WaitResult::Gone:
+      end_by(SIGHUP);
+    case WaitResult::Timeout:
+      key_decoder_expire(term.keys, monotonic_microseconds(), keys);
+      act_on(keys);
+      return;
+    case WaitResult::Input:
+      break;
+  }
+  char bytes[key_read_size];
+  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+  if (got <= 0) return;
+  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
+  act_on(keys);
 }
 
 struct TimeOfDay {
@@ -226,19 +240,15 @@ TimeOfDay local_time_of_day() {
 
 class TerminalBackend final : public Backend {
  public:
-  uint8_t video_mode() override {
-    return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
-  }
+  uint8_t video_mode() override { return adapter_ == Adapter::Mono ? pc::mono_video_mode : color_text_mode; }
 
   // Asked again and again while the program waits for a key: the screen is
-  // brought up to date once, then the process sleeps until the terminal or
-  // a signal has something.
+  // brought up to date, then the process sleeps until the terminal, a
+  // signal or the escape delay has something.
   bool key_waiting() override {
-    read_input();
     if (term.queue_count > 0) return true;
     screen_update();
-    wait_for_event(-1);
-    read_input();
+    wait_and_read();
     return term.queue_count > 0;
   }
 
@@ -263,10 +273,10 @@ class TerminalBackend final : public Backend {
   // A PC speaker tone reaches the terminal as its bell, with the screen as
   // it is at that moment.
   void speaker_changed(bool sounding, uint16_t /*divisor*/) override {
-    if (!sounding) return;
-    screen_update();
-    beep();
+    if (sounding) screen_bell();
   }
+
+  Adapter adapter_ = Adapter::Mono;
 
  private:
   static constexpr uint8_t color_text_mode = 3;  // 80 x 25 colour text
@@ -279,19 +289,21 @@ TerminalBackend backend_instance;
 
 // Undos, in the order start() records them.
 
-void undo_modes() {
-  if (term.have_modes) tcsetattr(term.in_fd >= 0 ? term.in_fd : STDIN_FILENO, TCSANOW, &term.modes);
+void undo_terminfo() {
+  terminfo_unload();
 }
 
-void undo_curses() {
-  curs_set(1);
-  endwin();
-  delscreen(term.screen);
-  term.screen = nullptr;
-  std::fclose(term.out);
-  std::fclose(term.in);
-  term.out = term.in = nullptr;
-  term.in_fd = term.out_fd = -1;
+void undo_out_fd() {
+  if (term.out_fd >= 0) close(term.out_fd);
+  term.out_fd = -1;
+}
+
+void undo_modes() {
+  set_shell_modes();
+}
+
+void undo_screen() {
+  screen_leave(true);
 }
 
 void undo_backend() {
@@ -307,20 +319,6 @@ void on_sanitizer_death() {
   crash_restore();
 }
 #endif
-
-// terminfo's string, or an empty one.
-const char* capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == nullptr || value == reinterpret_cast<char*>(-1) ? "" : value;
-}
-
-// What undoes the full screen, for a crash handler that cannot ask ncurses.
-void arm_crash_restore() {
-  static char reset[256];
-  std::snprintf(reset, sizeof reset, "%s%s%s%s", capability("sgr0"), capability("cnorm"),
-                capability("rmkx"), capability("rmcup"));
-  crash_restore_set(term.out_fd, reset, term.have_modes ? &term.modes : nullptr);
-}
 
 bool colour_wanted() {
   const char* no_color = std::getenv("NO_COLOR");
@@ -341,78 +339,57 @@ int start() {
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
 
+  // A terminal that cannot be drawn on is refused before anything changes.
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == 0 || !terminfo_load(nullptr, STDOUT_FILENO)) {
+    std::fprintf(stderr, "ov5setup: cannot work with the terminal type \"%s\"\n",
+                 type != nullptr ? type : "");
+    return 2;
+  }
+  push_undo(undo_terminfo);
+  if (!screen_terminal_usable()) {
+    run_undos();
+    std::fprintf(stderr,
+                 "ov5setup: the terminal type \"%s\" cannot place the cursor or clear the "
+                 "screen; set TERM to the terminal's real type\n",
+                 type);
+    return 2;
+  }
+
   if (!signals_install()) {
+    run_undos();
     std::fputs("ov5setup: cannot handle the signals of the terminal\n", stderr);
     return 2;
   }
   push_undo(signals_restore);
 
-  if (tcgetattr(STDIN_FILENO, &term.modes) == 0) {
-    term.have_modes = true;
-    push_undo(undo_modes);
-  }
-
-  // ncurses writes to a copy of the terminal of its own, so that standard
+  // The screen goes to a copy of the terminal of its own, so that standard
   // output and standard error can be captured meanwhile.
-  term.in_fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   term.out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  term.in = term.in_fd >= 0 ? fdopen(term.in_fd, "r") : nullptr;
-  term.out = term.out_fd >= 0 ? fdopen(term.out_fd, "w") : nullptr;
-  if (term.in == nullptr || term.out == nullptr) {
+  if (term.out_fd < 0) {
     std::fprintf(stderr, "ov5setup: cannot open the terminal: %s\n", std::strerror(errno));
-    if (term.in != nullptr)
-      std::fclose(term.in);
-    else if (term.in_fd >= 0)
-      close(term.in_fd);
-    if (term.out != nullptr)
-      std::fclose(term.out);
-    else if (term.out_fd >= 0)
-      close(term.out_fd);
-    term = Terminal{};
     run_undos();
     return 2;
   }
+  push_undo(undo_out_fd);
 
   if (capture_start()) push_undo(capture_stop);
 
-  term.screen = newterm(nullptr, term.out, term.in);
-  if (term.screen == nullptr) {
-    std::fclose(term.out);
-    std::fclose(term.in);
-    term = Terminal{};
-    run_undos();
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr, "ov5setup: cannot work with the terminal type \"%s\"\n",
-                 type != nullptr ? type : "");
-    return 2;
+  // The shell's modes come back before the captured output is written out.
+  if (tcgetattr(term.in_fd, &term.modes) == 0) {
+    term.have_modes = true;
+    push_undo(undo_modes);
+    set_program_modes();
   }
-  set_term(term.screen);
-  push_undo(undo_curses);
 
-  raw();  // Ctrl-C, Ctrl-Z, Ctrl-Q and Ctrl-S arrive as keys
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  typeahead(-1);  // an update is finished even while keys are coming in
-  const char* escape_delay = std::getenv("ESCDELAY");
-  if (escape_delay == nullptr || escape_delay[0] == 0) set_escdelay(default_escape_delay_ms);
-  term.escape_delay_ms = get_escdelay();
-  resolve_keys(term.keys);
-  // Until the screen has once been given back and taken again, ncurses
-  // flushes at every cursor move (it cannot tell the program from one that
-  // only moves the cursor), and an update leaves in dozens of small writes.
-  // Given back and taken again at once, before anything is drawn and before
-  // the colours are started (so that taking it again resets no palette),
-  // every update is one write.
-  endwin();
-  doupdate();
-  term.adapter = screen_start(colour_wanted());
+  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")));
+  int rows = 0, columns = 0;
+  terminal_size(rows, columns);
+  backend_instance.adapter_ = screen_start(term.out_fd, colour_wanted(), rows, columns);
+  screen_enter();
+  push_undo(undo_screen);
 
-  arm_crash_restore();
+  crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
   crash_handlers_install();
   push_undo(crash_handlers_restore);
   static bool exit_hooks = false;

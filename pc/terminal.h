@@ -1,4 +1,4 @@
-// The real PC: a terminal driven through ncursesw. The program's main() is
+// The real PC: a terminal driven through terminfo. The program's main() is
 // the only user; nothing else in the program knows it exists.
 #pragma once
 

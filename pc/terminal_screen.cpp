@@ -1,166 +1,854 @@
-// Screen refresh of the terminal backend. A shadow copy holds every cell as
-// it was last handed to ncurses, so an update touches only the cells that
-// video memory changed since; ncurses then sends the terminal only what
-// differs from what it shows, in one buffered write.
+// The renderer of the terminal backend. The shadow copy holds, for every
+// terminal row the screen uses, the 80 cells of video memory it shows; an
+// update compares each row with the video memory row it must show and sends
+// the runs that differ. The terminal's state (cursor, rendition, character
+// set, cursor shape) is tracked, so an update never ends in a reset and
+// never repeats what the terminal already has. Everything an update sends
+// goes out in one write.
 #include "pc/terminal_screen.h"
 
-#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
+#include "pc/cp437.h"
 #include "pc/pc.h"
+#include "pc/terminal_terminfo.h"
 
 namespace pc::terminal {
 namespace {
 
+constexpr int rows25 = pc::screen_rows;
+constexpr int width = pc::screen_columns;
+constexpr int row_bytes = width * 2;
+
+// The capabilities the renderer uses, nullptr where the terminal lacks one.
+struct Capabilities {
+  const char *cup, *hpa, *vpa, *cuf, *cub, *cuf1, *cub1, *cuu1, *cud1, *cr, *home;
+  const char *clear, *el, *ech, *rep;
+  const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
+  const char *smacs, *rmacs, *enacs, *acsc;
+  const char *civis, *cnorm, *cvvis, *ss, *se;
+  const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *bel;
+  bool am, xenl, bce;
+  int colours;
+};
+
+// The rendition the terminal has, or is to have: terminal colours (-1 its
+// own) and the three attributes.
+struct Pen {
+  int foreground = -1, background = -1;
+  bool bold = false, underline = false, reverse = false;
+};
+
+// What a byte of video memory is sent as.
+struct Glyph {
+  char bytes[4];
+  uint8_t length;
+  bool alternate;  // through the alternate character set
+};
+
+// How an attribute looks: its pen, and whether its characters show at all.
+struct Look {
+  Pen pen;
+  bool invisible;  // foreground as background: every character a space
+  bool erasable;   // a space in it is what an erase leaves
+  bool empty;      // a space in it carries nothing: no colour, no line
+};
+
+enum class Shape : uint8_t { Unknown, Underline, Block, Bar };
+
 struct Screen {
+  Capabilities cap{};
+  int fd = -1;
   Adapter adapter = Adapter::Mono;
-  bool unicode[256] = {};  // the glyph is one column wide in this locale
-  // Video memory as last handed to ncurses: character, attribute, cell by cell.
-  uint8_t shown[pc::screen_rows][pc::screen_columns * 2] = {};
-  bool shown_valid = false;
-  bool notice = false;  // the terminal shows the notice, not the screen
-  int notice_lines = 0, notice_columns = 0;
-  int cursor_visibility = -1;  // as last given to curs_set
+  bool utf8 = false;
+  Glyph glyphs[256] = {};
+  Look looks[256] = {};
+  bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
+  char leave_bytes[256] = {};
+
+  int rows = 0, columns = 0;  // the terminal's size
+  bool entered = false;
+  bool repaint = true;  // clear and paint everything at the next update
+  bool notice = false;  // the terminal shows the notice
+
+  // Where the screen lies on the terminal, and which video memory row each
+  // of its terminal rows shows.
+  int top = 0, left = 0, shown_rows = rows25;
+  int left_out = -1;
+  // The shadow copy, by terminal row of the screen: the character and
+  // attribute bytes it shows, valid where `known`.
+  uint8_t shown[rows25][row_bytes] = {};
+  bool known[rows25] = {};
+
+  // The terminal's state.
+  bool cursor_known = false;
+  int cursor_row = 0, cursor_column = 0;
+  bool pen_known = false;
+  Pen pen;
+  int alternate = 0;  // the alternate character set: 1 on, 0 off, -1 unknown
+  int visible = -1;   // the cursor: 1 shown, 0 hidden, -1 unknown
+  Shape shape = Shape::Unknown;
+  bool shape_set = false;  // a shape was sent: the user's comes back at the end
 };
 Screen screen;
 
-bool utf8_locale() {
-  // ncurses decides by the same locale; a UTF-8 one prints wide characters.
-  const wchar_t probe = L'\u2550';  // ═
-  char bytes[MB_LEN_MAX] = {};
-  std::mbstate_t state{};
-  return std::wcrtomb(bytes, probe, &state) == 3;
+// --- The output buffer ------------------------------------------------------
+
+struct Output {
+  static constexpr size_t capacity = 64 * 1024;
+  char bytes[capacity];
+  size_t length = 0;
+  size_t sgr_start = SIZE_MAX;  // a select graphic rendition ends the buffer here
+};
+Output out;
+
+void flush() {
+  size_t done = 0;
+  while (done < out.length) {
+    const ssize_t written = write(screen.fd, out.bytes + done, out.length - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the terminal is gone; the input side notices
+    }
+  }
+  out.length = 0;
+  out.sgr_start = SIZE_MAX;
 }
 
-void draw_cell(int row, int column, uint8_t character, uint8_t attribute) {
-  const CellStyle style = cell_style(attribute, screen.adapter);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.underline) attrs |= A_UNDERLINE;
-  if (style.reverse) attrs |= A_REVERSE;
-  const uint8_t shown = style.blank ? ' ' : character;
-  if (screen.unicode[shown]) {
-    const wchar_t text[2] = {static_cast<wchar_t>(unicode_glyph(shown)), 0};
-    cchar_t cell;
-    setcchar(&cell, text, attrs, static_cast<short>(style.pair), nullptr);
-    mvwadd_wch(stdscr, row, column, &cell);  // ERR in the last cell only: nothing to wrap to
+void append(const char* bytes, size_t length) {
+  if (out.length + length > Output::capacity) flush();
+  std::memcpy(out.bytes + out.length, bytes, length);
+  out.length += length;
+  out.sgr_start = SIZE_MAX;
+}
+
+int append_char(int c) {
+  const char byte = static_cast<char>(c);
+  append(&byte, 1);
+  return c;
+}
+
+bool padded(const char* s) {
+  return std::strstr(s, "$<") != nullptr;
+}
+
+// A capability as it is; padding through terminfo's delays.
+void put(const char* s) {
+  if (s == nullptr) return;
+  if (padded(s)) {
+    terminfo_put_padded(s, append_char);
+    out.sgr_start = SIZE_MAX;
     return;
   }
-  const AsciiGlyph glyph = ascii_glyph(shown);
-  const chtype ch =
-      glyph.acs != 0 ? NCURSES_ACS(glyph.acs) : static_cast<unsigned char>(glyph.ascii);
-  mvwaddch(stdscr, row, column, ch | attrs | COLOR_PAIR(style.pair));
+  append(s, std::strlen(s));
 }
 
-void set_cursor_visibility(int visibility) {
-  if (visibility == screen.cursor_visibility) return;
-  curs_set(visibility);
-  screen.cursor_visibility = visibility;
+// The length a capability costs, padding counted as its text: a move that
+// needs padding is dear.
+size_t cost(const char* s) {
+  return s == nullptr ? SIZE_MAX / 4 : std::strlen(s);
 }
 
-// Shown while the terminal is too small for the screen, cut to fit.
+// "ESC [ parameters m" and nothing else.
+bool is_plain_sgr(const char* s, size_t length) {
+  if (length < 3 || s[0] != '\x1b' || s[1] != '[' || s[length - 1] != 'm') return false;
+  for (size_t i = 2; i + 1 < length; ++i)
+    if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
+  return true;
+}
+
+// A rendition capability: when it is a plain SGR and the buffer ends in one,
+// the two become one sequence with both parameter lists.
+void put_sgr(const char* s) {
+  if (s == nullptr) return;
+  const size_t length = std::strlen(s);
+  if (padded(s)) {
+    put(s);
+    return;
+  }
+  if (out.sgr_start != SIZE_MAX && is_plain_sgr(s, length) &&
+      out.length + length <= Output::capacity) {
+    out.bytes[out.length - 1] = ';';  // the first one's final m
+    std::memcpy(out.bytes + out.length, s + 2, length - 2);
+    out.length += length - 2;
+    return;  // sgr_start stays: the merged sequence still ends the buffer
+  }
+  append(s, length);
+  // A capability that ends in a plain SGR (sgr0 is often "ESC ( B ESC [ m")
+  // can take the next one's parameters.
+  const char* last_escape = std::strrchr(s, '\x1b');
+  if (last_escape != nullptr && is_plain_sgr(last_escape, length - (last_escape - s)))
+    out.sgr_start = out.length - (length - (last_escape - s));
+}
+
+// --- Cursor moves -------------------------------------------------------------
+
+// Parametrised moves are formatted once for each value and kept: formatting
+// costs more than the rest of a move.
+struct FormatCache {
+  static constexpr int values = 256;
+  static constexpr int slot = 24;
+  char text[values][slot];
+  bool filled[values];
+};
+FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache;
+
+struct CupCache {
+  static constexpr int rows = 64, columns = 256, slot = 16;
+  char text[rows][columns][slot];
+  bool filled[rows][columns];
+};
+CupCache cup_cache;
+
+void copy_format(char* slot, size_t size, const char* format, int first, int second) {
+  const char* s = terminfo_format(format, first, second);
+  std::snprintf(slot, size, "%s", s == nullptr ? "" : s);
+}
+
+const char* formatted(FormatCache& cache, const char* format, int value) {
+  if (format == nullptr || value < 0) return nullptr;
+  if (value >= FormatCache::values) return terminfo_format(format, value);
+  if (!cache.filled[value]) {
+    copy_format(cache.text[value], FormatCache::slot, format, value, 0);
+    cache.filled[value] = true;
+  }
+  return cache.text[value];
+}
+
+const char* cup(int row, int column) {
+  if (row >= CupCache::rows || column >= CupCache::columns)
+    return terminfo_format(screen.cap.cup, row, column);
+  if (!cup_cache.filled[row][column]) {
+    copy_format(cup_cache.text[row][column], CupCache::slot, screen.cap.cup, row, column);
+    cup_cache.filled[row][column] = true;
+  }
+  return cup_cache.text[row][column];
+}
+
+void clear_caches() {
+  std::memset(hpa_cache.filled, 0, sizeof hpa_cache.filled);
+  std::memset(vpa_cache.filled, 0, sizeof vpa_cache.filled);
+  std::memset(cuf_cache.filled, 0, sizeof cuf_cache.filled);
+  std::memset(cub_cache.filled, 0, sizeof cub_cache.filled);
+  std::memset(cup_cache.filled, 0, sizeof cup_cache.filled);
+}
+
+// One candidate of a move: up to three pieces sent one after another.
+struct Move {
+  const char* piece[3] = {nullptr, nullptr, nullptr};
+  int repeat = 1;  // the first piece this many times
+  size_t cost = SIZE_MAX;
+};
+
+void consider(Move& best, const char* a, int repeat = 1, const char* b = nullptr,
+              const char* c = nullptr) {
+  if (a == nullptr) return;
+  size_t total = cost(a) * static_cast<size_t>(repeat);
+  if (b != nullptr) total += cost(b);
+  if (c != nullptr) total += cost(c);
+  if (total >= best.cost) return;
+  best.piece[0] = a;
+  best.piece[1] = b;
+  best.piece[2] = c;
+  best.repeat = repeat;
+  best.cost = total;
+}
+
+constexpr int max_single_steps = 4;
+
+Move cheapest_move(int row, int column) {
+  const Capabilities& cap = screen.cap;
+  Move best;
+  if (row == 0 && column == 0) consider(best, cap.home);
+  consider(best, cup(row, column));
+  if (!screen.cursor_known) return best;
+  const int from_row = screen.cursor_row, from_column = screen.cursor_column;
+  if (row == from_row) {
+    consider(best, formatted(hpa_cache, cap.hpa, column));
+    if (column > from_column) {
+      const int n = column - from_column;
+      consider(best, formatted(cuf_cache, cap.cuf, n));
+      if (n <= max_single_steps) consider(best, cap.cuf1, n);
+    } else {
+      const int n = from_column - column;
+      consider(best, formatted(cub_cache, cap.cub, n));
+      if (n <= max_single_steps) consider(best, cap.cub1, n);
+    }
+  }
+  if (cap.cr != nullptr && column == 0) {
+    if (row == from_row) consider(best, cap.cr);
+    if (row == from_row + 1) consider(best, cap.cr, 1, cap.cud1);
+  }
+  if (cap.cr != nullptr && cap.cuf != nullptr && row == from_row && column > 0 &&
+      column < from_column)
+    consider(best, cap.cr, 1, formatted(cuf_cache, cap.cuf, column));
+  if (column == from_column) {
+    consider(best, formatted(vpa_cache, cap.vpa, row));
+    if (row == from_row + 1) consider(best, cap.cud1);
+    if (row == from_row - 1) consider(best, cap.cuu1);
+  }
+  if (row == from_row + 1 && cap.cud1 != nullptr && cap.hpa != nullptr && column != from_column)
+    consider(best, cap.cud1, 1, formatted(hpa_cache, cap.hpa, column));
+  return best;
+}
+
+void send_move(const Move& move) {
+  for (int i = 0; i < move.repeat; ++i) put(move.piece[0]);
+  put(move.piece[1]);
+  put(move.piece[2]);
+}
+
+void cursor_to(int row, int column) {
+  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+  send_move(cheapest_move(row, column));
+  screen.cursor_known = true;
+  screen.cursor_row = row;
+  screen.cursor_column = column;
+}
+
+// --- Renditions -----------------------------------------------------------------
+
+void reset_pen() {
+  put_sgr(screen.cap.sgr0);
+  screen.pen = Pen{};
+  screen.pen_known = true;
+  if (screen.sgr0_ends_alternate) screen.alternate = 0;
+  else if (!screen.utf8) screen.alternate = -1;
+}
+
+// Brings the terminal's rendition to `target`, every part of it, even for
+// a space whose foreground does not show: what the terminal holds is then
+// exactly the cell.
+void pen_to(const Pen& target) {
+  Pen& pen = screen.pen;
+  // Only the reset turns an attribute or a colour off.
+  if (!screen.pen_known || (pen.bold && !target.bold) || (pen.underline && !target.underline) ||
+      (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
+      (pen.background >= 0 && target.background < 0))
+    reset_pen();
+  if (target.foreground != pen.foreground)
+    put_sgr(terminfo_format(screen.cap.setaf, target.foreground));
+  if (target.background != pen.background)
+    put_sgr(terminfo_format(screen.cap.setab, target.background));
+  if (target.bold && !pen.bold) put_sgr(screen.cap.bold);
+  if (target.underline && !pen.underline) put_sgr(screen.cap.smul);
+  if (target.reverse && !pen.reverse) put_sgr(screen.cap.rev);
+  pen = target;
+}
+
+bool same_pen(const Pen& a, const Pen& b) {
+  return a.foreground == b.foreground && a.background == b.background && a.bold == b.bold &&
+         a.underline == b.underline && a.reverse == b.reverse;
+}
+
+const Glyph& glyph_of(uint8_t character, uint8_t attribute) {
+  return screen.glyphs[screen.looks[attribute].invisible ? ' ' : character];
+}
+
+bool is_space(const Glyph& g) {
+  return g.length == 1 && g.bytes[0] == ' ' && !g.alternate;
+}
+
+void alternate_to(bool on) {
+  if (screen.utf8) return;
+  const int wanted = on ? 1 : 0;
+  if (screen.alternate == wanted) return;
+  put(on ? screen.cap.smacs : screen.cap.rmacs);
+  screen.alternate = wanted;
+}
+
+// --- Cells ------------------------------------------------------------------------
+
+// The cursor after a character in the terminal's last column: wrapped, or
+// waiting to; either way not to be counted on.
+void advance(int count) {
+  screen.cursor_column += count;
+  if (screen.cursor_column >= screen.columns) screen.cursor_known = false;
+}
+
+// The terminal's bottom-right cell scrolls the screen when the terminal
+// wraps at once (am without xenl): written with the margins off, or not at
+// all.
+bool bottom_right(int row, int column) {
+  return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
+         !screen.cap.xenl;
+}
+
+void send_cell(int row, int column, uint8_t character, uint8_t attribute) {
+  const Glyph& g = glyph_of(character, attribute);
+  const bool space = is_space(g);
+  const bool corner = bottom_right(row, column);
+  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) return;
+  cursor_to(row, column);
+  pen_to(screen.looks[attribute].pen);
+  if (!space) alternate_to(g.alternate);
+  if (corner) put(screen.cap.rmam);
+  append(g.bytes, g.length);
+  if (corner) put(screen.cap.smam);
+  advance(1);
+}
+
+// Sends the cells of one terminal row of the screen that differ from what
+// it shows.
+void send_row(int t, const uint8_t* line) {
+  uint8_t* shown = screen.shown[t];
+  const bool known = screen.known[t];
+  const int row = screen.top + t;
+  const bool reaches_right_edge = screen.left + width == screen.columns;
+  int c = 0;
+  while (c < width) {
+    const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
+    if (known && shown[c * 2] == character && shown[c * 2 + 1] == attribute) {
+      ++c;
+      continue;
+    }
+    const int column = screen.left + c;
+    // The unchanged cells between the cursor and here, written again when
+    // that is shorter than a move: they need the pen the terminal has.
+    if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column < column &&
+        screen.cursor_column >= screen.left && screen.pen_known) {
+      size_t bytes = 0;
+      bool fits = true;
+      for (int k = screen.cursor_column - screen.left; k < c && fits; ++k) {
+        const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
+        const bool space = is_space(g);
+        fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen) &&
+               (space || screen.utf8 || g.alternate == (screen.alternate == 1));
+        bytes += g.length;
+      }
+      if (fits && bytes < cheapest_move(row, column).cost) {
+        for (int k = screen.cursor_column - screen.left; k < c; ++k) {
+          const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
+          append(g.bytes, g.length);
+        }
+        advance(c - (screen.cursor_column - screen.left));
+      }
+    }
+    // A run of the same cell that all needs sending.
+    int run = 1;
+    while (c + run < width && line[(c + run) * 2] == character &&
+           line[(c + run) * 2 + 1] == attribute &&
+           (!known || shown[(c + run) * 2] != character || shown[(c + run) * 2 + 1] != attribute))
+      ++run;
+    const Glyph& g = glyph_of(character, attribute);
+    const Look& look = screen.looks[attribute];
+    const bool erasable = is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
+    // To the end of the row: the rest all the same space.
+    int rest = 0;
+    if (erasable && reaches_right_edge && screen.cap.el != nullptr) {
+      rest = 1;
+      while (c + rest < width && line[(c + rest) * 2] == character &&
+             line[(c + rest) * 2 + 1] == attribute)
+        ++rest;
+      if (c + rest != width) rest = 0;
+    }
+    size_t literal = g.length * static_cast<size_t>(run);
+    if (rest > 0 && cost(screen.cap.el) < literal + 0) {
+      cursor_to(row, column);
+      pen_to(look.pen);
+      put(screen.cap.el);
+      std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(rest) * 2);
+      c += rest;
+      continue;
+    }
+    if (run > 1 && erasable && screen.cap.ech != nullptr) {
+      // (Kept: the move formats into the same buffer.)
+      char ech[32];
+      std::snprintf(ech, sizeof ech, "%s", terminfo_format(screen.cap.ech, run));
+      // The cursor stays; the next change is a move on from here.
+      if (cost(ech) + 3 < literal) {
+        cursor_to(row, column);
+        pen_to(look.pen);
+        put(ech);
+        std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(run) * 2);
+        c += run;
+        continue;
+      }
+    }
+    // A repeat stops short of the last two columns: libvterm (the terminal
+    // of Neovim, among others) wraps the character after a repeat that ends
+    // next to the last column one cell early.
+    const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+    if (repeat > 2 && screen.cap.rep != nullptr) {
+      // The capability takes the character as one byte; a longer one goes
+      // in front of the repeat itself, which repeats the last character.
+      const char* rep = terminfo_format(screen.cap.rep, 'X', repeat);
+      if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
+        const size_t repeat_cost = g.length + std::strlen(rep + 1);
+        if (repeat_cost < g.length * static_cast<size_t>(repeat)) {
+          char tail[32];
+          std::snprintf(tail, sizeof tail, "%s", rep + 1);
+          cursor_to(row, column);
+          pen_to(look.pen);
+          if (!is_space(g)) alternate_to(g.alternate);
+          append(g.bytes, g.length);
+          put(tail);
+          advance(repeat);
+          std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(repeat) * 2);
+          c += repeat;
+          continue;
+        }
+      }
+    }
+    send_cell(row, column, character, attribute);
+    shown[c * 2] = character;
+    shown[c * 2 + 1] = attribute;
+    ++c;
+  }
+  screen.known[t] = true;
+}
+
+// --- Rows left out --------------------------------------------------------------
+
+bool row_empty(const uint8_t* line) {
+  for (int c = 0; c < width; ++c) {
+    const uint8_t attribute = line[c * 2 + 1];
+    if (!screen.looks[attribute].empty || !is_space(glyph_of(line[c * 2], attribute)))
+      return false;
+  }
+  return true;
+}
+
+// Text in the row: a character that is neither a space nor a line or block
+// of the box drawings.
+int row_text(const uint8_t* line) {
+  int text = 0;
+  for (int c = 0; c < width; ++c) {
+    const uint8_t character = line[c * 2];
+    if (is_space(glyph_of(character, line[c * 2 + 1]))) continue;
+    if (character >= 0xB0 && character <= 0xDF) continue;
+    ++text;
+  }
+  return text;
+}
+
+// On 24 rows: the row the terminal does without this time. One that
+// carries nothing, the same as last time if it still does, else the lowest;
+// else the lowest without text (only box lines); else the one with the
+// least text. Never the cursor's row.
+int choose_left_out(const uint8_t* cells, int cursor_row) {
+  const auto line = [&](int v) { return cells + v * row_bytes; };
+  if (screen.left_out >= 0 && screen.left_out != cursor_row && row_empty(line(screen.left_out)))
+    return screen.left_out;
+  for (int v = rows25 - 1; v >= 0; --v)
+    if (v != cursor_row && row_empty(line(v))) return v;
+  int best = -1, best_text = INT_MAX;
+  for (int v = rows25 - 1; v >= 0; --v) {
+    if (v == cursor_row) continue;
+    const int text = row_text(line(v));
+    if (text < best_text) {
+      best = v;
+      best_text = text;
+    }
+  }
+  return best;
+}
+
+// --- The notice -------------------------------------------------------------------
+
 void show_notice() {
-  if (screen.notice && screen.notice_lines == LINES && screen.notice_columns == COLS) return;
+  if (screen.notice) return;
+  reset_pen();
+  alternate_to(false);
+  put(screen.cap.clear);
+  screen.cursor_known = false;
   char size[64];
-  std::snprintf(size, sizeof size, "It is %d x %d now.", COLS, LINES);
-  const char* lines[] = {"Please enlarge the terminal to 80 x 25.", size};
-  werase(stdscr);
-  for (int i = 0; i < 2 && i < LINES; ++i) mvwaddnstr(stdscr, i, 0, lines[i], COLS);
-  set_cursor_visibility(0);
-  wnoutrefresh(stdscr);
-  doupdate();
+  std::snprintf(size, sizeof size, "It is %d x %d now.", screen.columns, screen.rows);
+  const char* lines[] = {"Please enlarge the terminal to 80 x 24.", size, "Ctrl-C leaves the program."};
+  for (int i = 0; i < 3 && i < screen.rows; ++i) {
+    cursor_to(i, 0);
+    const size_t length = std::strlen(lines[i]);
+    const size_t fits = length < static_cast<size_t>(screen.columns) ? length
+                                                                      : static_cast<size_t>(screen.columns);
+    append(lines[i], fits);
+    advance(static_cast<int>(fits));
+  }
+  if (screen.visible != 0) put(screen.cap.civis);
+  screen.visible = 0;
   screen.notice = true;
-  screen.notice_lines = LINES;
-  screen.notice_columns = COLS;
-  screen.shown_valid = false;
+  screen.repaint = true;  // the screen comes back whole
+}
+
+// --- Set-up ---------------------------------------------------------------------
+
+bool utf8_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void make_glyphs() {
+  // The VT100 alternate character set as this terminal has it: acsc pairs
+  // its codes with the terminal's own characters.
+  char alternate_of[128] = {};
+  if (!screen.utf8 && screen.cap.smacs != nullptr && screen.cap.rmacs != nullptr &&
+      screen.cap.acsc != nullptr) {
+    for (const char* p = screen.cap.acsc; p[0] != 0 && p[1] != 0; p += 2)
+      if (static_cast<unsigned char>(p[0]) < 128 && p[1] > 0x20 && p[1] < 0x7F)
+        alternate_of[static_cast<unsigned char>(p[0])] = p[1];
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    Glyph& g = screen.glyphs[byte];
+    g = Glyph{};
+    const char32_t unicode = unicode_glyph(static_cast<uint8_t>(byte));
+    if (screen.utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
+      std::string bytes;
+      pc::append_utf8(bytes, unicode);
+      std::memcpy(g.bytes, bytes.data(), bytes.size());
+      g.length = static_cast<uint8_t>(bytes.size());
+      continue;
+    }
+    const AsciiGlyph ascii = ascii_glyph(static_cast<uint8_t>(byte));
+    const char alternate = ascii.acs != 0 ? alternate_of[static_cast<unsigned char>(ascii.acs)] : 0;
+    g.bytes[0] = alternate != 0 ? alternate : ascii.ascii;
+    g.length = 1;
+    g.alternate = alternate != 0;
+  }
+}
+
+void make_looks() {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const CellStyle style = cell_style(static_cast<uint8_t>(attribute), screen.adapter);
+    Look& look = screen.looks[attribute];
+    look.pen.foreground = style.foreground;
+    look.pen.background = style.background;
+    look.pen.bold = style.bold;
+    look.pen.underline = style.underline;
+    look.pen.reverse = style.reverse;
+    look.invisible = style.blank;
+    look.erasable = !style.underline && !style.reverse;
+    look.empty = look.erasable && (attribute & 0x70) == 0;
+  }
+}
+
+void make_leave_bytes() {
+  std::snprintf(screen.leave_bytes, sizeof screen.leave_bytes, "%s%s%s%s%s",
+                screen.cap.sgr0 != nullptr ? screen.cap.sgr0 : "",
+                screen.cap.se != nullptr ? screen.cap.se : "",
+                screen.cap.cnorm != nullptr ? screen.cap.cnorm : "",
+                screen.cap.rmkx != nullptr ? screen.cap.rmkx : "",
+                screen.cap.rmcup != nullptr ? screen.cap.rmcup : "");
+}
+
+// Where the screen lies on a terminal of the current size.
+void place() {
+  screen.shown_rows = screen.rows >= rows25 ? rows25 : rows25 - 1;
+  screen.top = screen.rows > rows25 ? (screen.rows - rows25) / 2 : 0;
+  screen.left = screen.columns > width ? (screen.columns - width) / 2 : 0;
+}
+
+// The shape the BIOS cursor's scan lines give.
+Shape shape_of(const pc::CursorState& cursor) {
+  const int start = cursor.start_line & 0x1F;
+  if (start == 0) return Shape::Block;
+  if (start == 1 && cursor.end_line == 2) return Shape::Bar;
+  return Shape::Underline;
+}
+
+void show_cursor(Shape shape) {
+  const Capabilities& cap = screen.cap;
+  if (cap.ss != nullptr) {
+    if (screen.visible != 1) put(cap.cnorm);
+    if (screen.shape != shape || screen.visible != 1) {
+      // Steady block, underline and bar: 2, 4 and 6.
+      const int code = shape == Shape::Block ? 2 : shape == Shape::Bar ? 6 : 4;
+      put(terminfo_format(cap.ss, code));
+      screen.shape_set = true;
+    }
+  } else if (screen.visible != 1 || screen.shape != shape) {
+    // Without shapes a block is the terminal's very visible cursor.
+    put(shape == Shape::Block && cap.cvvis != nullptr ? cap.cvvis : cap.cnorm);
+  }
+  screen.shape = shape;
+  screen.visible = 1;
 }
 
 }  // namespace
 
-Adapter screen_start(bool colour_wanted) {
+bool screen_terminal_usable() {
+  return terminfo_string("cup") != nullptr && terminfo_string("clear") != nullptr &&
+         !terminfo_flag("hc");
+}
+
+Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   screen = Screen{};
-  const bool utf8 = utf8_locale();
-  for (int byte = 0; byte < 256; ++byte)
-    screen.unicode[byte] =
-        utf8 && wcwidth(static_cast<wchar_t>(unicode_glyph(static_cast<uint8_t>(byte)))) == 1;
+  out.length = 0;
+  out.sgr_start = SIZE_MAX;
+  clear_caches();
+  screen.fd = fd;
+  Capabilities& cap = screen.cap;
+  cap.cup = terminfo_string("cup");
+  cap.hpa = terminfo_string("hpa");
+  cap.vpa = terminfo_string("vpa");
+  cap.cuf = terminfo_string("cuf");
+  cap.cub = terminfo_string("cub");
+  cap.cuf1 = terminfo_string("cuf1");
+  cap.cub1 = terminfo_string("cub1");
+  cap.cuu1 = terminfo_string("cuu1");
+  cap.cud1 = terminfo_string("cud1");
+  cap.cr = terminfo_string("cr");
+  cap.home = terminfo_string("home");
+  cap.clear = terminfo_string("clear");
+  cap.el = terminfo_string("el");
+  cap.ech = terminfo_string("ech");
+  cap.rep = terminfo_string("rep");
+  cap.sgr0 = terminfo_string("sgr0");
+  cap.setaf = terminfo_string("setaf");
+  cap.setab = terminfo_string("setab");
+  cap.bold = terminfo_string("bold");
+  cap.smul = terminfo_string("smul");
+  cap.rev = terminfo_string("rev");
+  cap.smacs = terminfo_string("smacs");
+  cap.rmacs = terminfo_string("rmacs");
+  cap.enacs = terminfo_string("enacs");
+  cap.acsc = terminfo_string("acsc");
+  cap.civis = terminfo_string("civis");
+  cap.cnorm = terminfo_string("cnorm");
+  cap.cvvis = terminfo_string("cvvis");
+  cap.ss = terminfo_string("Ss");
+  cap.se = terminfo_string("Se");
+  cap.smcup = terminfo_string("smcup");
+  cap.rmcup = terminfo_string("rmcup");
+  cap.smkx = terminfo_string("smkx");
+  cap.rmkx = terminfo_string("rmkx");
+  cap.rmam = terminfo_string("rmam");
+  cap.smam = terminfo_string("smam");
+  cap.bel = terminfo_string("bel");
+  cap.am = terminfo_flag("am");
+  cap.xenl = terminfo_flag("xenl");
+  cap.bce = terminfo_flag("bce");
+  cap.colours = terminfo_number("colors");
+  // A line feed that the terminal would turn into a new line, or that
+  // scrolls, is no move.
+  if (cap.cud1 != nullptr && std::strcmp(cap.cud1, "\n") != 0 &&
+      std::strncmp(cap.cud1, "\x1b[", 2) != 0)
+    cap.cud1 = nullptr;
+  if (cap.ss != nullptr && cap.se == nullptr) cap.ss = nullptr;
+  if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
+
+  screen.utf8 = utf8_locale();
   screen.adapter = Adapter::Mono;
-  if (colour_wanted && has_colors() && start_color() == OK) {
-    // Pair 0, which ncurses returns to after every update and which fills
-    // what lies beyond the 80 x 25 cells, stays the terminal's own colours:
-    // no cell of video memory uses it.
-    use_default_colors();
-    if (COLORS >= 16 && COLOR_PAIRS > colour_pairs_needed(Adapter::Colour16))
-      screen.adapter = Adapter::Colour16;
-    else if (COLORS >= 8 && COLOR_PAIRS > colour_pairs_needed(Adapter::Colour8))
-      screen.adapter = Adapter::Colour8;
-  }
-  for (int pair = 1; pair <= colour_pairs_needed(screen.adapter); ++pair) {
-    int foreground = 0, background = 0;
-    colour_pair_colours(pair, screen.adapter, foreground, background);
-    init_pair(static_cast<short>(pair), static_cast<short>(foreground),
-              static_cast<short>(background));
-  }
+  if (colour_wanted && cap.colours >= 16) screen.adapter = Adapter::Colour16;
+  else if (colour_wanted && cap.colours >= 8) screen.adapter = Adapter::Colour8;
+  screen.sgr0_ends_alternate = cap.sgr0 != nullptr && cap.rmacs != nullptr &&
+                               std::strstr(cap.sgr0, cap.rmacs) != nullptr;
+  make_glyphs();
+  make_looks();
+  make_leave_bytes();
+  screen.rows = rows;
+  screen.columns = columns;
+  place();
   return screen.adapter;
 }
 
+void screen_enter() {
+  put(screen.cap.smcup);
+  put(screen.cap.smkx);
+  put(screen.cap.enacs);
+  flush();
+  screen.entered = true;
+  screen_redraw();
+}
+
+void screen_leave(bool last_picture) {
+  if (!screen.entered) return;
+  if (last_picture && screen.cap.smcup == nullptr) screen_update();
+  put(screen.cap.sgr0);
+  if (screen.shape_set) put(screen.cap.se);
+  put(screen.cap.cnorm);
+  put(screen.cap.rmkx);
+  put(screen.cap.rmcup);
+  flush();
+  screen.entered = false;
+  screen.shape_set = false;
+}
+
+const char* screen_leave_bytes() {
+  return screen.leave_bytes;
+}
+
 void screen_update() {
-  if (LINES < pc::screen_rows || COLS < pc::screen_columns) {
+  if (screen_too_small()) {
     show_notice();
+    flush();
     return;
   }
-  if (!screen.shown_valid) {
-    werase(stdscr);  // what lies beyond the 80 x 25 cells stays blank
-    screen.notice = false;
-  }
-  // Read straight from video memory: looked up cell by cell, the page would
-  // cost more than the rest of an update that changed a few cells.
-  // Rows are compared whole first: most keys change a few rows.
-  const uint8_t* cells = pc::screen_cells();
-  for (int row = 0; row < pc::screen_rows; ++row) {
-    const uint8_t* line = cells + row * pc::screen_columns * 2;
-    uint8_t* shown = screen.shown[row];
-    if (screen.shown_valid && std::memcmp(line, shown, sizeof screen.shown[row]) == 0) continue;
-    for (int column = 0; column < pc::screen_columns; ++column) {
-      const uint8_t character = line[column * 2];
-      const uint8_t attribute = line[column * 2 + 1];
-      if (screen.shown_valid && shown[column * 2] == character &&
-          shown[column * 2 + 1] == attribute)
-        continue;
-      draw_cell(row, column, character, attribute);
-      shown[column * 2] = character;
-      shown[column * 2 + 1] = attribute;
-    }
-  }
-  screen.shown_valid = true;
-
-  // The cursor stands where the BIOS has it, shown or not: bit 5 of the
-  // start line hides it, a start line of 0 makes it a block.
   const pc::CursorState& cursor = pc::cursor();
-  const int visibility = (cursor.start_line & 0x20) != 0   ? 0
-                         : (cursor.start_line & 0x1F) == 0 ? 2
-                                                           : 1;
-  set_cursor_visibility(visibility);
-  const int row = cursor.row < pc::screen_rows ? cursor.row : pc::screen_rows - 1;
-  const int column = cursor.column < pc::screen_columns ? cursor.column : pc::screen_columns - 1;
-  wmove(stdscr, row, column);
-  wnoutrefresh(stdscr);
-  doupdate();
+  const bool hidden = (cursor.start_line & 0x20) != 0;
+  // A cursor on its way off goes first, so it does not wander the screen.
+  if (hidden && screen.visible != 0) {
+    put(screen.cap.civis);
+    screen.visible = 0;
+  }
+  if (screen.repaint) {
+    reset_pen();
+    put(screen.cap.clear);
+    screen.cursor_known = screen.cap.clear != nullptr;
+    screen.cursor_row = screen.cursor_column = 0;
+    screen.notice = false;
+    screen.repaint = false;
+    screen.left_out = -1;
+    for (bool& known : screen.known) known = false;
+  }
+  const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
+  const int cursor_column = cursor.column < width ? cursor.column : width - 1;
+  const uint8_t* cells = pc::screen_cells();
+  screen.left_out = screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row) : -1;
+  for (int t = 0; t < screen.shown_rows; ++t) {
+    const int v = screen.left_out >= 0 && t >= screen.left_out ? t + 1 : t;
+    const uint8_t* line = cells + v * row_bytes;
+    // Rows are compared whole first: most keys change a few rows.
+    if (screen.known[t] && std::memcmp(line, screen.shown[t], row_bytes) == 0) continue;
+    send_row(t, line);
+  }
+  const int terminal_row =
+      screen.top + (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
+  cursor_to(terminal_row, screen.left + cursor_column);
+  if (!hidden) show_cursor(shape_of(cursor));
+  flush();
+}
+
+void screen_bell() {
+  screen_update();
+  put(screen.cap.bel != nullptr ? screen.cap.bel : "\a");
+  flush();
 }
 
 void screen_redraw() {
-  clearok(curscr, TRUE);
-  screen.notice = false;  // a notice on display is painted again too
-  screen_update();
+  screen.repaint = true;
+  screen.notice = false;
+  screen.pen_known = false;
+  screen.cursor_known = false;
+  screen.alternate = screen.utf8 ? 0 : -1;
+  screen.visible = -1;
+  screen.shape = Shape::Unknown;
 }
 
-void screen_resized() {
-  screen.shown_valid = false;
+void screen_resized(int rows, int columns) {
+  if (rows == screen.rows && columns == screen.columns) return;
+  screen.rows = rows;
+  screen.columns = columns;
+  place();
+  screen.repaint = true;
   screen.notice = false;
-  clearok(curscr, TRUE);
+  screen.cursor_known = false;
+}
+
+bool screen_too_small() {
+  return screen.rows < rows25 - 1 || screen.columns < width;
+}
+
+int screen_left_out_row() {
+  return screen.left_out;
 }
 
 }  // namespace pc::terminal

@@ -4,7 +4,6 @@
 #include "pc/terminal_signals.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@
 namespace pc::terminal {
 namespace {
 
-constexpr int flagged_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int flagged_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 volatile sig_atomic_t arrived[NSIG] = {};
@@ -26,7 +25,6 @@ volatile sig_atomic_t arrived[NSIG] = {};
 struct SignalState {
   bool installed = false;
   struct sigaction old_actions[std::size(flagged_signals)] = {};
-  struct sigaction old_resize_action {};  // ncurses installs its own
   sigset_t blocked{};
   sigset_t old_mask{};
   sigset_t wait_mask{};  // the mask while waiting: the old one with ours let in
@@ -77,7 +75,6 @@ bool signals_install() {
   for (const int signal_number : flagged_signals) arrived[signal_number] = 0;
   sigemptyset(&state.blocked);
   for (const int signal_number : flagged_signals) sigaddset(&state.blocked, signal_number);
-  sigaddset(&state.blocked, SIGWINCH);
 
   struct sigaction action {};
   action.sa_handler = on_signal;
@@ -89,11 +86,9 @@ bool signals_install() {
       return false;
     }
   }
-  sigaction(SIGWINCH, nullptr, &state.old_resize_action);
   sigprocmask(SIG_BLOCK, &state.blocked, &state.old_mask);
   state.wait_mask = state.old_mask;
   for (const int signal_number : flagged_signals) sigdelset(&state.wait_mask, signal_number);
-  sigdelset(&state.wait_mask, SIGWINCH);
   state.installed = true;
   return true;
 }
@@ -105,7 +100,6 @@ void signals_restore() {
   sigprocmask(SIG_SETMASK, &state.old_mask, nullptr);
   for (size_t i = 0; i < std::size(flagged_signals); ++i)
     sigaction(flagged_signals[i], &state.old_actions[i], nullptr);
-  sigaction(SIGWINCH, &state.old_resize_action, nullptr);
   state.installed = false;
 }
 
@@ -126,10 +120,10 @@ WaitResult wait_for_input(int fd, int64_t timeout_microseconds) {
                           timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
   if (ready < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
+  // Bytes still to be read come first; the end of the input is a read of
+  // nothing, which the caller sees.
+  if ((poll_fd.revents & POLLIN) != 0) return WaitResult::Input;
   if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
-  // Readable with nothing to read is the end of the input.
-  int available = 0;
-  if (ioctl(fd, FIONREAD, &available) == 0 && available == 0) return WaitResult::Gone;
   return WaitResult::Input;
 }
 

@@ -11,9 +11,9 @@ struct termios;
 
 namespace pc::terminal {
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and
-// SIGCONT and blocks those signals and SIGWINCH (whose handler is
-// ncurses'). signals_restore gives back the dispositions and the mask.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP,
+// SIGCONT and SIGWINCH and blocks those signals. signals_restore gives back
+// the dispositions and the mask.
 bool signals_install();
 void signals_restore();
 
@@ -21,7 +21,7 @@ void signals_restore();
 int signals_take();
 
 enum class WaitResult : uint8_t {
-  Input,    // the terminal has bytes to read
+  Input,    // the terminal has bytes to read, or its end
   Signal,   // a signal arrived (signals_take says which)
   Gone,     // the terminal hung up, ended or failed
   Timeout,  // the time ran out

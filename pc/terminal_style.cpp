@@ -1,5 +1,5 @@
 // Colours, monochrome renditions and glyphs of the cells of video memory,
-// for the terminal backend's screen. Plain tables and arithmetic; no ncurses.
+// for the terminal backend's screen. Plain tables and arithmetic.
 #include "pc/terminal_style.h"
 
 #include <iterator>
@@ -85,47 +85,10 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
 };
 static_assert(std::size(ascii_glyphs) == 256);
 
-// Colour pairs are numbered from 1: pair 0 is the terminal's own default
-// colours, which need not be light grey on black. Eight-colour terminals
-// often have only 64 pairs, 1 to 63 usable: the 64th combination, light
-// grey on light grey, is drawn with another pair (see cell_style).
-constexpr int colour8_pairs = 63;
-constexpr int colour16_pairs = 8 * 16;
-
-constexpr int colour8_pair(int foreground, int background) {
-  return 1 + background * 8 + foreground;
-}
-
 }  // namespace
 
 int ansi_colour(int dos_colour) {
   return ansi_of_dos[dos_colour & 7] + (dos_colour & 8);
-}
-
-int colour_pairs_needed(Adapter adapter) {
-  switch (adapter) {
-    case Adapter::Mono:
-      return 0;
-    case Adapter::Colour8:
-      return colour8_pairs;
-    case Adapter::Colour16:
-      return colour16_pairs;
-  }
-  return 0;
-}
-
-void colour_pair_colours(int pair, Adapter adapter, int& foreground, int& background) {
-  foreground = -1;
-  background = -1;
-  if (pair < 1 || pair > colour_pairs_needed(adapter)) return;
-  const int index = pair - 1;
-  if (adapter == Adapter::Colour16) {
-    foreground = ansi_colour(index % 16);
-    background = ansi_colour(index / 16);
-    return;
-  }
-  foreground = ansi_colour(index % 8);
-  background = ansi_colour(index / 8);
 }
 
 CellStyle cell_style(uint8_t attribute, Adapter adapter) {
@@ -148,16 +111,14 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
     return style;
   }
   style.blank = foreground == background;
+  style.background = ansi_colour(background);
   if (adapter == Adapter::Colour16) {
-    style.pair = 1 + background * 16 + foreground;
+    style.foreground = ansi_colour(foreground);
   } else {
-    const int base = foreground & 7;
+    // Eight colours: the bright half is the dark colour in bold.
+    style.foreground = ansi_colour(foreground & 7);
     style.bold = (foreground & 8) != 0;
-    style.pair = colour8_pair(base, background);
-    // White on light grey has no pair of its own; black shows it, bold.
-    if (style.pair > colour8_pairs) style.pair = colour8_pair(0, background);
   }
-  colour_pair_colours(style.pair, adapter, style.foreground, style.background);
   return style;
 }
 

@@ -20,8 +20,7 @@ enum class Adapter : uint8_t {
 int ansi_colour(int dos_colour);
 
 struct CellStyle {
-  int pair = 0;                          // ncurses colour pair, 0 on a monochrome display
-  int foreground = -1, background = -1;  // terminal colours of the pair, -1 none
+  int foreground = -1, background = -1;  // terminal colours, -1 none (monochrome)
   bool bold = false;
   bool underline = false;
   bool reverse = false;
@@ -29,12 +28,6 @@ struct CellStyle {
 };
 
 CellStyle cell_style(uint8_t attribute, Adapter adapter);
-
-// The colour pairs an adapter needs: pairs 1 to this number.
-int colour_pairs_needed(Adapter adapter);
-
-// The style of each pair, for setting the pairs up.
-void colour_pair_colours(int pair, Adapter adapter, int& foreground, int& background);
 
 // A character the terminal must never be sent as text: the C0 controls,
 // DEL and the C1 controls, which a terminal obeys instead of showing.

@@ -210,21 +210,48 @@ TEST_F(Terminal, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
   o.rows = 20;
   o.columns = 70;
   ASSERT_TRUE(term_.start(o)) << term_.error();
-  ASSERT_TRUE(term_.wait_for_screen_text("80 x 25", start_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_screen_text("80 x 24", start_ms)) << term_.dump();
+  EXPECT_TRUE(term_.screen().contains("Ctrl-C")) << "it says how to leave";
   EXPECT_FALSE(term_.screen().contains("╔══╗"));
 
   term_.resize(25, 80);
   ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
   ASSERT_TRUE(term_.wait_for_text(24, 8, "╚══╝", step_ms)) << term_.dump();
-  EXPECT_FALSE(term_.screen().contains("80 x 25"));
+  EXPECT_FALSE(term_.screen().contains("80 x 24"));
 
-  term_.resize(24, 80);  // one row short again
-  ASSERT_TRUE(term_.wait_for_screen_text("80 x 25", step_ms)) << term_.dump();
-  term_.resize(30, 100);  // larger: the screen at the top left, the rest blank
-  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  term_.resize(23, 80);  // one row short of the smallest
+  ASSERT_TRUE(term_.wait_for_screen_text("80 x 24", step_ms)) << term_.dump();
+  term_.resize(31, 100);  // larger: the screen centred, the rest blank
+  ASSERT_TRUE(term_.wait_for_text(3, 18, "╔══╗", step_ms)) << term_.dump();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
-  EXPECT_EQ(term_.text(0, 80, 20), std::string(20, ' '));
-  EXPECT_EQ(term_.text(25, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(term_.text(3, 0, 18), std::string(18, ' '));
+  EXPECT_EQ(term_.text(3, 80, 20), std::string(20, ' '));
+  EXPECT_EQ(term_.text(2, 0, 100), std::string(100, ' '));
+  EXPECT_EQ(term_.text(28, 0, 100), std::string(100, ' '));
+  EXPECT_EQ(term_.cell(3, 0).background, e2e::default_colour);
+}
+
+// Behind the notice no key reaches the program: each rings the bell, and
+// nothing the user cannot see is changed or saved.
+TEST_F(Terminal, KeysBehindTheNoticeAreRefusedWithTheBell) {
+  PtyOptions o = options();
+  o.rows = 20;
+  o.columns = 70;
+  ASSERT_TRUE(term_.start(o)) << term_.error();
+  ASSERT_TRUE(term_.wait_for_screen_text("80 x 24", start_ms)) << term_.dump();
+  const int bells = term_.bells();
+  for (const char* key : {"x", " ", "\x1b[21~", "y", "\r"}) {
+    term_.send(key);
+    ASSERT_TRUE(term_.wait_quiet(60, step_ms));
+  }
+  ASSERT_TRUE(term_.wait_until([&] { return term_.bells() >= bells + 5; }, step_ms))
+      << term_.bells() - bells << " bells";
+  EXPECT_TRUE(term_.running());
+  term_.resize(25, 80);
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << "still at the title\n" << term_.dump();
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+  term_.send("\x03");  // Ctrl-C still leaves
+  ASSERT_TRUE(term_.wait_exit(step_ms));
 }
 
 TEST_F(Terminal, AHangupEndsTheProgramWithinASecond) {

@@ -1,0 +1,478 @@
+// The renderer of the terminal backend, driven from the scripted PC's video
+// memory into a file and read back through an emulated terminal: random
+// sequences of screens on the terminal types users have, where after every
+// update the emulated screen must be video memory and the cursor where the
+// BIOS has it; and the bytes an update costs.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "output_check.h"
+#include "pc/cp437.h"
+#include "pc/pc.h"
+#include "pc/scripted.h"
+#include "pc/terminal_screen.h"
+#include "pc/terminal_style.h"
+#include "pc/terminal_terminfo.h"
+#include "vt_screen.h"
+
+namespace {
+
+using namespace pc::terminal;
+
+// The renderer writing into a memory file for one terminal type.
+class Rendered {
+ public:
+  Rendered(const char* type, const char* locale, int rows, int columns, bool colour = true)
+      : rows_(rows), columns_(columns), vt_(rows, columns) {
+    std::setlocale(LC_ALL, locale);
+    fd_ = memfd_create("render", 0);
+    if (fd_ < 0 || !terminfo_load(type, fd_)) std::abort();
+    adapter_ = screen_start(fd_, colour, rows, columns);
+    screen_enter();
+  }
+  ~Rendered() {
+    terminfo_unload();
+    close(fd_);
+  }
+
+  // What the renderer wrote since the last call, fed to the emulator too.
+  std::string take() {
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    std::string bytes(static_cast<size_t>(end - taken_), '\0');
+    if (pread(fd_, bytes.data(), bytes.size(), taken_) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
+    taken_ = end;
+    vt_.feed(bytes);
+    return bytes;
+  }
+  std::string update() {
+    screen_update();
+    return take();
+  }
+
+  void resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vt_.resize(rows, columns);
+    screen_resized(rows, columns);
+  }
+
+  Adapter adapter() const { return adapter_; }
+  const e2e::VtScreen& vt() const { return vt_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  int fd_ = -1;
+  off_t taken_ = 0;
+  int rows_, columns_;
+  Adapter adapter_ = Adapter::Mono;
+  e2e::VtScreen vt_;
+};
+
+uint16_t video_segment() {
+  return pc::screen_segment();
+}
+
+void put(int row, int column, uint8_t character, uint8_t attribute) {
+  pc::poke16(video_segment(), static_cast<uint16_t>((row * 80 + column) * 2),
+             static_cast<uint16_t>(attribute << 8 | character));
+}
+
+void set_cursor(int row, int column, uint8_t start, uint8_t end) {
+  pc::Registers r;
+  r.a.x = 0x0200;
+  r.d.x = static_cast<uint16_t>(row << 8 | column);
+  pc::int10(r);
+  r.a.x = 0x0100;
+  r.c.x = static_cast<uint16_t>(start << 8 | end);
+  pc::int10(r);
+}
+
+// What one cell of video memory must look like on the emulated terminal;
+// an empty string when it does.
+std::string cell_mismatch(const e2e::Cell& cell, uint8_t character, uint8_t attribute,
+                          Adapter adapter, bool utf8) {
+  const CellStyle style = cell_style(attribute, adapter);
+  const bool space = style.blank || pc::cp437_glyphs[character] == U' ';
+  std::string why;
+  if (utf8) {
+    const std::string expected = e2e::utf8_of(style.blank ? U' ' : unicode_glyph(character));
+    if (cell.text != expected) why += " text " + cell.text + " not " + expected;
+  }
+  if (adapter == Adapter::Mono) {
+    if (cell.reverse != style.reverse) why += " reverse";
+    if (cell.underline != style.underline) why += " underline";
+    if (!space && cell.bold != style.bold) why += " bold";
+    if (cell.foreground != e2e::default_colour || cell.background != e2e::default_colour)
+      why += " a colour";
+    return why;
+  }
+  if (cell.reverse || cell.underline) why += " reverse or underline";
+  if (cell.background != ((attribute >> 4) & 7)) why += " background " + std::to_string(cell.background);
+  if (space) return why;
+  const int foreground = adapter == Adapter::Colour16 ? attribute & 15 : attribute & 7;
+  if (cell.foreground != foreground) why += " foreground " + std::to_string(cell.foreground);
+  if (adapter == Adapter::Colour8 && cell.bold != ((attribute & 8) != 0)) why += " bold";
+  if (adapter == Adapter::Colour16 && cell.bold) why += " bold";
+  return why;
+}
+
+// The emulated terminal shows video memory: on 24 rows less the row left
+// out, on a larger terminal centred with nothing around it.
+void expect_screen_is_video_memory(const Rendered& r, bool utf8, const std::string& context) {
+  const e2e::VtScreen& vt = r.vt();
+  const int shown_rows = r.rows() >= 25 ? 25 : 24;
+  const int top = r.rows() > 25 ? (r.rows() - 25) / 2 : 0;
+  const int left = r.columns() > 80 ? (r.columns() - 80) / 2 : 0;
+  const int left_out = screen_left_out_row();
+  ASSERT_EQ(left_out >= 0, shown_rows == 24) << context;
+  const pc::CursorState& cursor = pc::cursor();
+  const int cursor_row = cursor.row < 25 ? cursor.row : 24;
+  const int cursor_column = cursor.column < 80 ? cursor.column : 79;
+  if (left_out >= 0) {
+    ASSERT_NE(left_out, cursor_row) << context;
+  }
+  for (int t = 0; t < shown_rows; ++t) {
+    const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
+    for (int c = 0; c < 80; ++c) {
+      const std::string why =
+          cell_mismatch(vt.cell(top + t, left + c), pc::screen_char(v, c), pc::screen_attr(v, c),
+                        r.adapter(), utf8);
+      ASSERT_EQ(why, "") << context << ": terminal " << top + t << "," << left + c << " (video "
+                         << v << "," << c << ") char " << int{pc::screen_char(v, c)} << " attr "
+                         << int{pc::screen_attr(v, c)} << "\n"
+                         << vt.dump();
+    }
+  }
+  // Around the screen the terminal's own colours and nothing else.
+  for (int row = 0; row < r.rows(); ++row) {
+    for (int column = 0; column < r.columns(); ++column) {
+      if (row >= top && row < top + shown_rows && column >= left && column < left + 80) continue;
+      const e2e::Cell cell = vt.cell(row, column);
+      ASSERT_EQ(cell.text, " ") << context << " " << row << "," << column;
+      ASSERT_EQ(cell.background, e2e::default_colour) << context << " " << row << "," << column;
+    }
+  }
+  const bool hidden = (cursor.start_line & 0x20) != 0;
+  // (A terminal without civis cannot hide it.)
+  if (terminfo_string("civis") != nullptr) {
+    EXPECT_EQ(vt.cursor().visible, !hidden) << context;
+  }
+  const int terminal_row = top + (left_out >= 0 && cursor_row > left_out ? cursor_row - 1 : cursor_row);
+  ASSERT_EQ(vt.cursor().row, terminal_row) << context;
+  ASSERT_EQ(vt.cursor().column, left + cursor_column) << context;
+}
+
+// A random change of the kind the program makes: single cells, texts and
+// runs of one cell, blank rows, whole-screen fills, the cursor.
+void random_change(std::mt19937& random, bool mono) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const uint8_t common_attributes[] = {0x07, 0x0F, 0x70, 0x02, 0x1F, 0x4E, 0x00, 0x01, 0x09, 0x78};
+  const auto attribute = [&]() -> uint8_t {
+    if (pick(3) == 0) return static_cast<uint8_t>(pick(256));
+    return common_attributes[pick(static_cast<int>(sizeof common_attributes))];
+  };
+  const auto character = [&]() -> uint8_t {
+    switch (pick(4)) {
+      case 0:
+        return static_cast<uint8_t>(pick(256));
+      case 1:
+        return ' ';
+      case 2:
+        return static_cast<uint8_t>(0xB0 + pick(48));  // box drawings
+      default:
+        return static_cast<uint8_t>('A' + pick(26));
+    }
+  };
+  switch (pick(7)) {
+    case 0: {  // a few cells
+      for (int n = 1 + pick(6); n > 0; --n) put(pick(25), pick(80), character(), attribute());
+      break;
+    }
+    case 1: {  // a run of one cell, as a box border or a blanked field
+      const int row = pick(25), column = pick(80), length = 1 + pick(80 - column);
+      const uint8_t ch = character(), at = attribute();
+      for (int c = column; c < column + length; ++c) put(row, c, ch, at);
+      break;
+    }
+    case 2: {  // a row blanked, as a page leaves rows empty
+      const int row = pick(25);
+      const uint8_t at = pick(2) == 0 ? 0x07 : attribute();
+      for (int c = 0; c < 80; ++c) put(row, c, ' ', at);
+      break;
+    }
+    case 3: {  // a text
+      const int row = pick(25), column = pick(70);
+      const uint8_t at = attribute();
+      for (int c = column; c < column + 1 + pick(10); ++c) put(row, c, character(), at);
+      break;
+    }
+    case 4: {  // the cursor: the four shapes of the console, anywhere
+      const uint8_t shapes[][2] = {{6, 7}, {11, 13}, {0, 7}, {0, 13}, {1, 2}, {0x2F, 0x0F}};
+      const int shape = pick(6);
+      set_cursor(pick(25), pick(80), shapes[shape][0], shapes[shape][1]);
+      break;
+    }
+    case 5: {  // the whole screen, as a new page
+      const uint8_t at = mono ? 0x07 : attribute();
+      for (int row = 0; row < 25; ++row)
+        for (int c = 0; c < 80; ++c) put(row, c, pick(4) == 0 ? character() : ' ', at);
+      break;
+    }
+    default: {  // the bottom-right cell and its neighbours
+      put(24, 79, character(), attribute());
+      put(24, 78, character(), attribute());
+      break;
+    }
+  }
+}
+
+struct TerminalCase {
+  const char* type;
+  const char* locale;
+  bool colour;
+  Adapter adapter;
+};
+
+const TerminalCase terminal_cases[] = {
+    {"xterm-256color", "C.UTF-8", true, Adapter::Colour16},
+    {"xterm", "C.UTF-8", true, Adapter::Colour8},
+    {"linux", "C.UTF-8", true, Adapter::Colour8},
+    {"xterm-mono", "C.UTF-8", true, Adapter::Mono},
+    {"xterm-256color", "C.UTF-8", false, Adapter::Mono},  // NO_COLOR
+};
+
+void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned seed) {
+  const bool mono = !tc.colour || tc.adapter == Adapter::Mono;
+  pc::scripted::start(mono ? 7 : 3);
+  Rendered r(tc.type, tc.locale, rows, columns, tc.colour);
+  ASSERT_EQ(r.adapter(), tc.adapter) << tc.type;
+  std::mt19937 random(seed);
+  for (int frame = 0; frame < 400; ++frame) {
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, mono);
+    r.update();
+    const std::string context = std::string(tc.type) + (tc.colour ? "" : " mono") + " " +
+                                std::to_string(columns) + "x" + std::to_string(rows) +
+                                " frame " + std::to_string(frame);
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, context));
+  }
+}
+
+TEST(Renderer, RandomScreensAreShownExactlyAt80x25) {
+  unsigned seed = 1;
+  for (const TerminalCase& tc : terminal_cases) {
+    SCOPED_TRACE(tc.type);
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 25, 80, seed++));
+  }
+}
+
+TEST(Renderer, RandomScreensAt80x24LeaveOutOneRow) {
+  unsigned seed = 100;
+  for (const TerminalCase& tc : terminal_cases) {
+    SCOPED_TRACE(tc.type);
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 24, 80, seed++));
+  }
+}
+
+TEST(Renderer, RandomScreensAreCentredOnALargerTerminal) {
+  unsigned seed = 200;
+  for (const TerminalCase& tc : terminal_cases) {
+    SCOPED_TRACE(tc.type);
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, 31, 101, seed++));
+  }
+}
+
+// Without UTF-8 the glyphs are the alternate character set's and ASCII: an
+// update on top of others must give what a fresh paint of the same memory
+// gives.
+TEST(Renderer, WithoutUtf8UpdatesGiveWhatAFreshPaintGives) {
+  for (const char* type : {"xterm-256color", "linux", "xterm-mono"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    std::mt19937 random(7);
+    for (int frame = 0; frame < 150; ++frame) {
+      random_change(random, false);
+      const std::string bytes = r.update();
+      for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "ASCII only";
+    }
+    // The same memory painted afresh, into an emulator of its own.
+    Rendered again(type, "C", 25, 80);
+    again.update();
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column)
+        ASSERT_EQ(r.vt().cell(row, column).text, again.vt().cell(row, column).text)
+            << row << "," << column << "\n"
+            << r.vt().dump() << again.vt().dump();
+  }
+}
+
+TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C", 25, 80);
+  const uint8_t bytes[] = {0xC9, 0xCD, 0xBB, 0xBA, 0x82, 0x1B, 0x07, 0x9B};
+  for (int i = 0; i < 8; ++i) put(0, i, bytes[i], 0x07);
+  const std::string output = r.update();
+  EXPECT_EQ(e2e::find_stray_control(output), "");
+  EXPECT_EQ(r.vt().text(0, 0, 8), "┌─┐│e<·c");  // • through the bullet of the set
+}
+
+TEST(Renderer, EveryByteShowsAsItsGlyphAndNoControlReachesTheTerminal) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  for (int i = 0; i < 2000; ++i)
+    put(i / 80, i % 80, static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(0x07 + (i >> 8)));
+  const std::string output = r.update();
+  EXPECT_EQ(e2e::find_stray_control(output), "");
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "every byte"));
+}
+
+// --- What an update costs -------------------------------------------------------
+
+TEST(Renderer, AnUpdateSendsOnlyWhatChangedAndEndsInNoReset) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  set_cursor(5, 5, 0x2F, 0x0F);
+  EXPECT_FALSE(r.update().empty());
+  EXPECT_EQ(r.update(), "") << "nothing changed, nothing sent";
+
+  put(10, 40, 'A', 0x07);  // in the colours the terminal has already
+  const std::string one_cell = r.update();
+  // The move there, the foreground (the spaces so far needed none), the
+  // character, the move back to the cursor.
+  EXPECT_EQ(one_cell, "\x1b[11;41H\x1b[37mA\x1b[6;6H") << testing::PrintToString(one_cell);
+
+  put(10, 41, 'B', 0x1F);  // white on blue: one SGR with both colours
+  const std::string colours = r.update();
+  EXPECT_EQ(colours, "\x1b[11;42H\x1b[97;44mB\x1b[6;6H") << testing::PrintToString(colours);
+}
+
+TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  set_cursor(0, 0, 0x2F, 0x0F);
+  for (int c = 0; c < 80; ++c) put(3, c, 0xCD, 0x07);  // a border of ═
+  r.update();
+  for (int c = 0; c < 80; ++c) put(3, c, 0xC4, 0x07);  // ─ all along
+  const std::string repeat = r.update();
+  EXPECT_LT(repeat.size(), 24u) << testing::PrintToString(repeat);
+  for (int c = 10; c < 80; ++c) put(3, c, ' ', 0x07);  // the rest of the row blank
+  const std::string erase = r.update();
+  EXPECT_NE(erase.find("\x1b[K"), std::string::npos) << testing::PrintToString(erase);
+  EXPECT_LT(erase.size(), 20u) << testing::PrintToString(erase);
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "runs"));
+}
+
+// --- The cursor -------------------------------------------------------------------
+
+TEST(Renderer, TheCursorStandsWhereTheBiosHasItInItsShape) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  const struct {
+    uint8_t start, end;
+    const char* shape;  // DECSCUSR: steady underline, block, bar
+  } shapes[] = {{6, 7, "\x1b[4 q"}, {0, 7, "\x1b[2 q"}, {1, 2, "\x1b[6 q"}, {11, 13, "\x1b[4 q"}};
+  for (const auto& s : shapes) {
+    set_cursor(20, 39, s.start, s.end);
+    const std::string bytes = r.update();
+    EXPECT_NE(bytes.find(s.shape), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(r.vt().cursor().row, 20);
+    EXPECT_EQ(r.vt().cursor().column, 39);
+    EXPECT_TRUE(r.vt().cursor().visible);
+  }
+  set_cursor(3, 5, 0x2F, 0x0F);
+  r.update();
+  EXPECT_FALSE(r.vt().cursor().visible);
+  EXPECT_EQ(r.vt().cursor().row, 3) << "a hidden cursor still moves";
+  EXPECT_EQ(r.vt().cursor().column, 5);
+  screen_leave(true);
+  const std::string leave = r.take();
+  EXPECT_NE(leave.find("\x1b[2 q"), std::string::npos) << "the user's shape back";
+  EXPECT_TRUE(r.vt().cursor().visible);
+}
+
+// --- Sizes --------------------------------------------------------------------------
+
+TEST(Renderer, At80x24TheRowLeftOutCarriesNothing) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 24, 80);
+  // A page: text on rows 0 to 12, rows 13 to 18 blank, a help box below.
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) put(row, c, row <= 12 || row >= 19 ? 'x' : ' ', row >= 19 ? 0x70 : 0x07);
+  set_cursor(5, 43, 6, 7);
+  r.update();
+  EXPECT_EQ(screen_left_out_row(), 18);
+  // The title screen has no blank row: a row of box lines goes.
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) put(row, c, row % 3 == 1 ? 'T' : c == 8 ? 0xBA : ' ', 0x07);
+  for (int c = 8; c < 70; ++c) put(24, c, 0xCD, 0x07);
+  r.update();
+  EXPECT_EQ(screen_left_out_row(), 24);
+  // A message on row 24: it stays, the lowest row without text goes.
+  for (int c = 0; c < 20; ++c) put(24, c, 'E', 0x4F);
+  r.update();
+  EXPECT_EQ(screen_left_out_row(), 23);
+  // Never the cursor's row.
+  set_cursor(23, 0, 6, 7);
+  r.update();
+  EXPECT_EQ(screen_left_out_row(), 21);
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "80x24"));
+}
+
+TEST(Renderer, ASmallTerminalShowsANoticeAndAResizeBringsTheScreenBack) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 20, 70);
+  put(0, 0, 'A', 0x07);
+  EXPECT_TRUE(screen_too_small());
+  r.update();
+  EXPECT_TRUE(r.vt().contains("80 x 24")) << r.vt().dump();
+  EXPECT_TRUE(r.vt().contains("Ctrl-C")) << r.vt().dump();
+  EXPECT_FALSE(r.vt().cursor().visible);
+  r.resize(30, 100);
+  EXPECT_FALSE(screen_too_small());
+  r.update();
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "after the notice"));
+  r.resize(25, 80);
+  r.update();
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "smaller again"));
+}
+
+// --- Terminals -------------------------------------------------------------------------
+
+TEST(Renderer, TerminalsThatCannotPlaceTheCursorAreNotUsable) {
+  for (const auto& [type, usable] : {std::pair{"dumb", false}, std::pair{"xterm", true},
+                                     std::pair{"linux", true}, std::pair{"vt100", true}}) {
+    ASSERT_TRUE(terminfo_load(type, STDERR_FILENO)) << type;
+    EXPECT_EQ(screen_terminal_usable(), usable) << type;
+    terminfo_unload();
+  }
+}
+
+// Without an alternate screen (the Linux console) the program's last
+// picture stays: the cleared screen in its attribute, the cursor at 0,0.
+TEST(Renderer, LeavingTheLinuxConsoleShowsTheLastPicture) {
+  pc::scripted::start(3);
+  Rendered r("linux", "C.UTF-8", 25, 80);
+  for (int c = 0; c < 80; ++c) put(24, c, 'Q', 0x70);
+  set_cursor(24, 61, 0x2F, 0x0F);
+  r.update();
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) put(row, c, ' ', 0x02);
+  set_cursor(0, 0, 6, 7);
+  screen_leave(true);
+  r.take();
+  EXPECT_FALSE(r.vt().contains("Q")) << r.vt().dump();
+  EXPECT_EQ(r.vt().cursor().row, 0);
+  EXPECT_EQ(r.vt().cursor().column, 0);
+  EXPECT_TRUE(r.vt().cursor().visible);
+  EXPECT_EQ(r.vt().cell(12, 40).background, 0);
+}
+
+}  // namespace
