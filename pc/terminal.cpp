@@ -187,7 +187,6 @@ void act_on(const DecodedKeys& keys) {
         resized();
         break;
       case KeyAction::Ignore:
-      case KeyAction::Escape:
         break;
     }
   }

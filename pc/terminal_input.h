@@ -1,7 +1,7 @@
 // The terminal backend's key decoder: the bytes a terminal sends for its
 // keys in, the keystrokes of a PC/AT with a US keyboard out, as its keyboard
 // BIOS hands them to the program (scan code and character). Nothing here
-// reads the terminal, reads a clock or knows curses: the caller hands in
+// reads the terminal, reads a clock or knows the terminal library: the caller hands in
 // what one read() gave and the time it was read, and asks when the escape
 // delay runs out, so every case is a table test.
 //
@@ -31,7 +31,6 @@ enum class KeyAction : uint8_t {
   Suspend,    // Ctrl-Z: the shell gets the terminal until the program resumes
   Redraw,     // Ctrl-L: the terminal is painted again from scratch
   Resize,     // the terminal changed size (from SIGWINCH, never from bytes)
-  Escape,     // only the ncurses reader's: an ESC byte it did not make a key of
 };
 
 struct DecodedKey {

@@ -409,10 +409,31 @@ TEST_F(Terminal, TheTitleAndTheFirstPageSendNoStrayControlCharacter) {
   EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
 }
 
-TEST_F(Terminal, EscTypedAheadOfAKeyIsNotLost) {
+// A terminal sends Alt and a key as ESC and the key in one burst: that is
+// the PC's Alt key, which no page takes, and never Esc and then the key,
+// which would ask the quit question and answer it. Esc, then a key after
+// the escape delay, are both keys.
+TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
   start_at_title();
-  go_to_first_page();
-  term_.send("\x1by");  // Esc, then "Y" at the quit question, in one write
+  term_.send("\x1bx");  // Alt-X at the title: a key like any other, not Esc
+  ASSERT_TRUE(term_.wait_for_screen_text("General Defaults", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  const int bells = term_.bells();
+  for (const char* alt : {"\x1by", "\x1b\r", "\x1bn",
+                          "\x1b"
+                          "1"}) {
+    term_.send(alt);
+    ASSERT_TRUE(term_.wait_quiet(150, step_ms));
+  }
+  EXPECT_TRUE(term_.running());
+  EXPECT_EQ(term_.row_text(24).find("Do you want to Quit"), std::string::npos) << term_.dump();
+  EXPECT_EQ(term_.bells() - bells, 3)
+      << "the chooser's blip for Alt-Y, Alt-N, Alt-1; Alt-Enter is none";
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+
+  term_.send("\x1b");
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);
 }
