@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 
 #include "pc/backend.h"
 #include "pc/terminal_capture.h"
@@ -223,6 +224,12 @@ void wait_and_read() {
   act_on(keys);
 }
 
+// A byte typed at a terminal of an 8-bit character set, as its locale says.
+char32_t locale_character(unsigned char byte) {
+  const wint_t c = std::btowc(byte);
+  return c == WEOF ? 0 : static_cast<char32_t>(c);
+}
+
 struct TimeOfDay {
   int64_t day;
   int64_t microseconds;
@@ -381,7 +388,10 @@ int start() {
     set_program_modes();
   }
 
-  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")));
+  // In a locale of one byte a character the terminal types its characters
+  // so, not in UTF-8.
+  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")),
+                              MB_CUR_MAX == 1 ? locale_character : nullptr);
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
   backend_instance.adapter_ = screen_start(term.out_fd, colour_wanted(), rows, columns);

@@ -612,9 +612,21 @@ Step decode_escape(const KeyTable& table, const unsigned char* p, size_t n, bool
   return done(character.length + 1);
 }
 
-Step decode_one(const KeyTable& table, const unsigned char* p, size_t n, bool final) {
-  if (p[0] == esc) return decode_escape(table, p, n, final);
+// A character of an 8-bit character set, one byte.
+Step decode_byte(char32_t (*byte_charset)(unsigned char), unsigned char byte) {
+  const char32_t c = byte_charset(byte);
+  const int cp437 = c != 0 ? pc::cp437_from_unicode(c) : -1;
+  return done(1, cp437 > 0 ? bios_key(static_cast<uint16_t>(cp437)) : DecodedKey{});
+}
+
+Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
+  if (p[0] == esc) {
+    // Alt and a character beyond ASCII is no PC key.
+    if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80) return done(2);
+    return decode_escape(d.table, p, n, final);
+  }
   if (p[0] < 0x80) return done(1, control_or_ascii(p[0]));
+  if (d.byte_charset != nullptr) return decode_byte(d.byte_charset, p[0]);
   return decode_utf8(p, n, final);
 }
 
@@ -641,7 +653,7 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
         continue;
       }
     }
-    const Step step = decode_one(d.table, buffer + pos, length - pos, final);
+    const Step step = decode_one(d, buffer + pos, length - pos, final);
     if (step.kind == Step::NeedMore) break;
     if (step.kind == Step::TooLong) d.discarding = true;
     emit(out, step.key);
@@ -684,8 +696,9 @@ int escape_delay_ms(const char* escdelay) {
   return value > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(value);
 }
 
-KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay) {
+KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay, ByteCharset byte_charset) {
   KeyDecoder d;
+  d.byte_charset = byte_charset;
   d.table = key_table_build(lookup);
   if (escape_delay < 0) escape_delay = 0;
   if (escape_delay > max_escape_delay_ms) escape_delay = max_escape_delay_ms;

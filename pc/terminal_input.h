@@ -42,6 +42,11 @@ struct DecodedKey {
 // answers after setupterm: nullptr or (char*)-1 when the terminal has none.
 using TerminfoLookup = const char* (*)(const char* capname);
 
+// The character a byte from 80h up stands for in a terminal's 8-bit
+// character set (ISO 8859-1 and the like), 0 for none: for a terminal that
+// does not speak UTF-8, as btowc() answers in its locale.
+using ByteCharset = char32_t (*)(unsigned char byte);
+
 // The keys of this terminal: its terminfo key strings that begin with ESC,
 // each with the PC key it stands for. The common xterm, rxvt and Linux
 // console forms need no row: the decoder knows them by their structure
@@ -88,10 +93,15 @@ struct KeyDecoder {
   unsigned char pending[max_pending] = {};
   size_t pending_length = 0;
   int64_t pending_since_us = 0;
-  bool discarding = false;  // inside an over-long sequence, swallowed to its end
+  bool discarding = false;             // inside an over-long sequence, swallowed to its end
+  ByteCharset byte_charset = nullptr;  // see key_decoder_new
 };
 
-KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms);
+// A decoder for one terminal: its terminfo strings (nullptr: none), the
+// escape delay, and its 8-bit character set (nullptr: the terminal speaks
+// UTF-8).
+KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
+                           ByteCharset byte_charset = nullptr);
 
 // Decodes `count` bytes (at most key_read_size; the rest is not looked at)
 // read at `now_us` (monotonic microseconds), after what was pending.
@@ -99,9 +109,9 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms);
 // - printable ASCII and the control characters as the US keys that type
 //   them; 8 and 127 are Backspace (0E08h); Ctrl-C, Ctrl-L, Ctrl-Z are
 //   Interrupt, Redraw, Suspend;
-// - UTF-8 as the code page 437 byte (scan code 0), nothing for a character
-//   the code page lacks; a malformed byte is swallowed alone, the byte after
-//   it decoded afresh;
+// - UTF-8 (or the terminal's 8-bit character set) as the code page 437
+//   byte (scan code 0), nothing for a character the code page lacks; a
+//   malformed byte is swallowed alone, the byte after it decoded afresh;
 // - cursor, editing and function keys in every common form, with Shift,
 //   Ctrl and Alt as the PC's keyboard BIOS gives them (Ctrl-Home 7700h,
 //   Ctrl-End 7500h, Shift-F1 5400h; a combination the PC has not: nothing);
