@@ -193,15 +193,17 @@ void act_on(const DecodedKeys& keys) {
   }
 }
 
-// Sleeps until the terminal sends something, a signal comes or a key that
-// has begun stops waiting for its rest; then one read.
-void wait_and_read() {
+// Sleeps until the terminal sends something, a signal comes, a key that
+// has begun stops waiting for its rest, or `longest_us` have passed
+// (negative: no limit); then one read.
+void wait_and_read(int64_t longest_us = -1) {
   static DecodedKeys keys;
   const int64_t deadline = key_decoder_deadline(term.keys);
-  int64_t timeout = -1;
+  int64_t timeout = longest_us;
   if (deadline != no_key_deadline) {
-    timeout = deadline - monotonic_microseconds();
-    if (timeout < 0) timeout = 0;
+    int64_t to_deadline = deadline - monotonic_microseconds();
+    if (to_deadline < 0) to_deadline = 0;
+    if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
   }
   switch (wait_for_input(term.in_fd, timeout)) {
     case WaitResult::Signal:
@@ -266,10 +268,12 @@ class TerminalBackend final : public Backend {
   uint32_t read_clock(bool& midnight) override {
     TimeOfDay now = local_time_of_day();
     // Reading the clock again and again within one tick is waiting for it
-    // to change: the processor rests until it has.
+    // to change: the processor rests until it has. Keys typed meanwhile are
+    // read as they come, so that the escape delay is measured from when
+    // each byte came, not from the end of a tone.
     for (int64_t sleep = clock_sleep_before_reading(term.readings, now.microseconds); sleep > 0;
          sleep = clock_sleep_before_reading(term.readings, now.microseconds)) {
-      wait_for_event_without_input(sleep);
+      wait_and_read(sleep);
       now = local_time_of_day();
     }
     midnight = midnight_passed(term.days, now.day);
@@ -286,10 +290,6 @@ class TerminalBackend final : public Backend {
 
  private:
   static constexpr uint8_t color_text_mode = 3;  // 80 x 25 colour text
-
-  static void wait_for_event_without_input(int64_t microseconds) {
-    if (wait_for_input(-1, microseconds) == WaitResult::Signal) handle_signals();
-  }
 };
 TerminalBackend backend_instance;
 

@@ -438,6 +438,25 @@ TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
   EXPECT_EQ(term_.exit_status()->code, 0);
 }
 
+// Keys typed while a tone sounds are read as they come: Esc, a pause, and
+// a key are Esc and the key, even if both were typed before the tone ended.
+TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  const int bells = term_.bells();
+  term_.send("x");  // refused: two tones, about 110 ms
+  ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms));
+  term_.send("\x1b");                          // refused in its turn: Esc is no answer here
+  ASSERT_TRUE(term_.wait_quiet(40, step_ms));  // longer than the escape delay
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  EXPECT_EQ(term_.exit_status()->code, 0);
+  EXPECT_EQ(term_.bells() - bells, 4) << "x and Esc refused, each with its two tones";
+}
+
 // A profile whose modem string holds escape sequences: a text that would
 // retitle the window, clear the screen and start a C1 sequence if it
 // reached the terminal as bytes. It shows as the PC's glyphs instead.
