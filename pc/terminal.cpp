@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -198,20 +199,26 @@ void act_on(const DecodedKeys& keys) {
 // (negative: no limit); then one read.
 void wait_and_read(int64_t longest_us = -1) {
   static DecodedKeys keys;
-  const int64_t deadline = key_decoder_deadline(term.keys);
+  // A read's bytes give at most one key each and one more that was waiting:
+  // only what the keyboard buffer has room for is read, the rest stays in
+  // the terminal until the program takes keys.
+  const int room = Terminal::queue_capacity - term.queue_count;
+  const int64_t deadline = room >= 1 ? key_decoder_deadline(term.keys) : no_key_deadline;
   int64_t timeout = longest_us;
   if (deadline != no_key_deadline) {
     int64_t to_deadline = deadline - monotonic_microseconds();
     if (to_deadline < 0) to_deadline = 0;
     if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
   }
-  switch (wait_for_input(term.in_fd, timeout)) {
+  if (room < 2 && timeout < 0) return;
+  switch (wait_for_input(room >= 2 ? term.in_fd : -1, timeout)) {
     case WaitResult::Signal:
       handle_signals();
       return;
     case WaitResult::Gone:
       end_by(SIGHUP);
     case WaitResult::Timeout:
+      if (room < 1) return;
       key_decoder_expire(term.keys, monotonic_microseconds(), keys);
       act_on(keys);
       return;
@@ -219,7 +226,8 @@ void wait_and_read(int64_t longest_us = -1) {
       break;
   }
   char bytes[key_read_size];
-  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(room - 1));
+  const ssize_t got = read(term.in_fd, bytes, wanted);
   if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
   if (got <= 0) return;
   key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);

@@ -457,6 +457,25 @@ TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
   EXPECT_EQ(term_.bells() - bells, 4) << "x and Esc refused, each with its two tones";
 }
 
+// Keys typed far ahead (a paste) wait in the terminal for room in the
+// keyboard buffer; none is lost.
+TEST_F(Terminal, KeysTypedFarAheadAreNotLost) {
+  Profile quiet;  // refused keys without their tones, so that this is quick
+  quiet.sound = 0;
+  profile = quiet;
+  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  term_.send(std::string(100, 'x') + "n");  // 100 refused, then the answer that stays
+  ASSERT_TRUE(term_.wait_until(
+      [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
+      << "the answer after the paste was lost\n"
+      << term_.dump();
+  EXPECT_TRUE(term_.running());
+}
+
 // A profile whose modem string holds escape sequences: a text that would
 // retitle the window, clear the screen and start a C1 sequence if it
 // reached the terminal as bytes. It shows as the PC's glyphs instead.
