@@ -41,9 +41,9 @@ test: build test-build
 
 # The benchmark drives the programs through the end-to-end tests'
 # pseudo-terminal, so it has a release tree of its own with the tests in;
-# its peers and valgrind are installed only for it.
+# its peers, valgrind and perf are installed only for it.
 bench:
-	@sh tools/install-deps.sh test whiptail dialog valgrind
+	@sh tools/install-deps.sh test whiptail dialog valgrind linux-perf
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOV5_TESTS=ON \
 	  -DOV5_SANITIZE=OFF
 	cmake --build $(BENCH_BUILD) --target bench -j $(JOBS)

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,13 +205,30 @@ size_t lower_bound_bytes(const Snapshot& before, const Snapshot& after) {
         continue;
       }
       bytes += move_bytes(row_at, column_at, row, column);
-      for (; column < after.columns && !same_cell(before.at(row, column), after.at(row, column));
-           ++column) {
+      while (column < after.columns && !same_cell(before.at(row, column), after.at(row, column))) {
         const e2e::Cell& cell = after.at(row, column);
         const Style style = style_of(cell);
         bytes += sgr_bytes(pen, style);
         pen = style;
-        bytes += cell.text.size();
+        // The same cell k times over: written k times, or once and repeated
+        // (REP "\x1b[nb"); blanks erased (ECH "\x1b[kX" and a move past
+        // them, or EL "\x1b[K" to the end of the row).
+        int k = 1;
+        while (column + k < after.columns &&
+               !same_cell(before.at(row, column + k), after.at(row, column + k)) &&
+               after.at(row, column + k).text == cell.text &&
+               style_of(after.at(row, column + k)) == style)
+          ++k;
+        size_t cost = cell.text.size() * static_cast<size_t>(k);
+        if (k > 1) cost = std::min(cost, cell.text.size() + 3 + digits(k - 1));
+        if (cell.text == " " && !style.underline && !style.reverse) {
+          if (column + k == after.columns)
+            cost = std::min<size_t>(cost, 3);
+          else
+            cost = std::min(cost, 3 + digits(k) + relative_move(k));
+        }
+        bytes += cost;
+        column += k;
       }
       row_at = row;
       // After the last column the cursor waits there to wrap.

@@ -68,6 +68,10 @@ struct Run {
   double cpu_per_key_us = 0;
   double peak_rss_kib = 0;
   double bells = 0;
+  // Counted once per program, under perf (see counted_per_key): -1 when not.
+  double instructions_per_key = -1;
+  double syscalls_per_key = -1;
+  double writes_per_key = -1;
 };
 
 double median_of(std::vector<double> values) {
@@ -242,6 +246,86 @@ Run run_once(const Program& program, bool show_keys) {
   return run;
 }
 
+// ---- Counts per key: user instructions, system calls and writes.
+
+struct Counts {
+  bool valid = false;
+  double instructions = 0, syscalls = 0, writes = 0;
+  double keys = 0;
+};
+
+constexpr const char* counted_events =
+    "instructions:u,raw_syscalls:sys_enter,syscalls:sys_enter_write";
+
+// The program under `perf stat` in the pseudo-terminal, typed the keys as in
+// a timed round; the counters of the whole run, from its exec to its end.
+Counts counted_run(const Program& program, const std::vector<Press>& presses) {
+  Counts counts;
+  const std::string directory = make_directory();
+  const std::string counters = make_directory();
+  if (directory.empty() || counters.empty()) return counts;
+  const std::string file = counters + "/perf.csv";
+  e2e::PtyOptions options = terminal_options(program, directory);
+  options.program = "/usr/bin/perf";
+  options.arguments = {"stat", "-x,", "-o", file, "-e", counted_events, "--", program.path};
+  options.arguments.insert(options.arguments.end(), program.arguments.begin(),
+                           program.arguments.end());
+  {
+    e2e::PtyTerminal terminal;
+    if (terminal.start(options) && wait_answer(terminal, first_frame_quiet_ms, 5000)) {
+      for (const Press& p : presses) {
+        press(terminal, p);
+        wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+      }
+      if (terminal.wait_exit(5000)) {
+        std::ifstream in(file);
+        std::string line;
+        int found = 0;
+        while (std::getline(in, line)) {
+          const size_t comma = line.find(',');
+          if (comma == std::string::npos || line.empty() || line[0] == '#') continue;
+          const double value = std::strtod(line.c_str(), nullptr);
+          if (line.find(",instructions:u,") != std::string::npos)
+            counts.instructions = value, ++found;
+          if (line.find(",raw_syscalls:sys_enter,") != std::string::npos)
+            counts.syscalls = value, ++found;
+          if (line.find(",syscalls:sys_enter_write,") != std::string::npos)
+            counts.writes = value, ++found;
+        }
+        counts.valid = found == 3;
+        counts.keys = static_cast<double>(presses.size());
+      }
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  std::filesystem::remove_all(counters, ignored);
+  return counts;
+}
+
+// Per key: a run of the whole workload less a run of only its opening and
+// closing keys (past the title or the first frame, and out), over the keys
+// between, so that start-up and exit are not charged to the keys.
+Counts counted_per_key(const Program& program) {
+  if (access("/usr/bin/perf", X_OK) != 0) return {};
+  std::vector<Press> short_run(program.workload.begin(),
+                               program.workload.begin() + static_cast<long>(program.opening_keys));
+  short_run.insert(short_run.end(),
+                   program.workload.end() - static_cast<long>(program.closing_keys),
+                   program.workload.end());
+  const Counts full = counted_run(program, program.workload);
+  const Counts least = counted_run(program, short_run);
+  Counts per_key;
+  if (!full.valid || !least.valid || full.keys <= least.keys) return per_key;
+  const double keys = full.keys - least.keys;
+  per_key.valid = true;
+  per_key.keys = keys;
+  per_key.instructions = (full.instructions - least.instructions) / keys;
+  per_key.syscalls = (full.syscalls - least.syscalls) / keys;
+  per_key.writes = (full.writes - least.writes) / keys;
+  return per_key;
+}
+
 // ---- The report.
 
 struct Row {
@@ -267,6 +351,10 @@ const Row rows[] = {
     {"key latency, 90th percentile, ms", [](const Run& r) { return r.latency_p90_ms; }, 2, true},
     {"key latency, slowest key, ms", [](const Run& r) { return r.latency_max_ms; }, 2, true},
     {"processor time per key, µs", [](const Run& r) { return r.cpu_per_key_us; }, 1, true},
+    {"user instructions per key (perf)", [](const Run& r) { return r.instructions_per_key; }, 0,
+     true},
+    {"system calls per key (perf)", [](const Run& r) { return r.syscalls_per_key; }, 2, true},
+    {"write() calls per key (perf)", [](const Run& r) { return r.writes_per_key; }, 2, true},
     {"keys without an answer", [](const Run& r) { return r.unanswered_keys; }, 0, false},
     {"bells", [](const Run& r) { return r.bells; }, 0, false},
     {"peak resident memory, KiB", [](const Run& r) { return r.peak_rss_kib; }, 0, true},
@@ -293,6 +381,7 @@ Spread spread_of(const std::vector<Run>& runs, const std::function<double(const 
 
 std::string shown_spread(const std::vector<Run>& runs, const Row& row) {
   const Spread s = spread_of(runs, row.value);
+  if (s.median < 0) return "not measured";
   if (s.low == s.high) return fixed(s.median, row.decimals);
   return fixed(s.median, row.decimals) + " (" + fixed(s.low, row.decimals) + "–" +
          fixed(s.high, row.decimals) + ")";
@@ -303,6 +392,7 @@ std::string shown_ratio(const std::vector<Run>& ours, const std::vector<Run>& th
   if (!row.ratio || theirs.empty()) return "";
   const double a = spread_of(ours, row.value).median;
   const double b = spread_of(theirs, row.value).median;
+  if (a < 0 || b < 0) return "";
   if (b == 0) return a == 0 ? "=" : "–";
   return fixed(a / b, 2);
 }
@@ -454,10 +544,40 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
     return spread_of(runs, [field](const Run& r) { return r.*field; }).median;
   };
   const bool peer = !whiptail.empty();
+  auto ratio = [&](double Run::*field) {
+    const double theirs = peer ? median(whiptail, field) : 0;
+    return theirs > 0 ? median(ours, field) / theirs : 0;
+  };
   std::string out;
-  const double start_ratio =
-      peer ? median(ours, &Run::startup_ms) / median(whiptail, &Run::startup_ms) : 0;
-  out += goal_line("start-up ≤ 0.8 × whiptail's", peer, start_ratio <= 0.8,
+  const double cpu = ratio(&Run::cpu_per_key_us);
+  out += goal_line("processor time per key ≤ 0.6 × whiptail's", peer, cpu <= 0.6,
+                   "ratio " + fixed(cpu, 2));
+  const double instructions = median(ours, &Run::instructions_per_key);
+  const bool counted = instructions >= 0;
+  out += goal_line("user instructions per key (beside whiptail's; ≤ 0.25 × before: RESULTS.md)",
+                   counted && peer, true,
+                   fixed(instructions, 0) + ", ratio to whiptail's " +
+                       fixed(ratio(&Run::instructions_per_key), 2));
+  const double latency = ratio(&Run::latency_median_ms);
+  out += goal_line("median key latency ≤ 0.85 × whiptail's", peer, latency <= 0.85,
+                   "ratio " + fixed(latency, 2));
+  const double p90 = ratio(&Run::latency_p90_ms);
+  out += goal_line("90th percentile of key latency ≤ whiptail's", peer, p90 <= 1.0,
+                   "ratio " + fixed(p90, 2));
+  const double writes = median(ours, &Run::writes_per_key);
+  out += goal_line("exactly one write per key", counted, writes > 0.995 && writes < 1.005,
+                   fixed(writes, 2) + " per key");
+  const double syscalls = median(ours, &Run::syscalls_per_key);
+  out += goal_line("at most 4 system calls per key", counted, syscalls <= 4.0,
+                   fixed(syscalls, 2) + " per key");
+  const double over = median(ours, &Run::bytes_over_bound);
+  out += goal_line("bytes per key ≤ 1.0 × the lower bound over the workload", true, over <= 1.0,
+                   fixed(over, 2) + " × the bound");
+  const double over_median = median(ours, &Run::key_over_bound_median);
+  out += goal_line("median key ≤ 1.2 × its lower bound", true, over_median <= 1.2,
+                   fixed(over_median, 2) + " × the bound");
+  const double start_ratio = ratio(&Run::startup_ms);
+  out += goal_line("start-up ≤ 0.6 × whiptail's", peer, start_ratio <= 0.6,
                    "ratio " + fixed(start_ratio, 2));
   double idle_cpu = 0, idle_wakeups = 0;
   for (const Run& r : ours) {
@@ -467,16 +587,8 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
   out += goal_line("idle: no processor time, no wake-ups", true, idle_cpu == 0 && idle_wakeups == 0,
                    "at most " + fixed(idle_cpu, 1) + " µs and " + fixed(idle_wakeups, 0) +
                        " wake-ups in 5 s, over every round");
-  const double over = median(ours, &Run::bytes_over_bound);
-  out += goal_line("bytes per key ≤ 1.25 × the lower bound", true, over <= 1.25,
-                   fixed(over, 2) + " × the bound");
-  const double latency =
-      peer ? median(ours, &Run::latency_median_ms) / median(whiptail, &Run::latency_median_ms) : 0;
-  out += goal_line("median key latency ≤ whiptail's", peer, latency <= 1.0,
-                   "ratio " + fixed(latency, 2));
-  const double memory =
-      peer ? median(ours, &Run::peak_rss_kib) / median(whiptail, &Run::peak_rss_kib) : 0;
-  out += goal_line("peak resident memory ≤ whiptail's", peer, memory <= 1.0,
+  const double memory = ratio(&Run::peak_rss_kib);
+  out += goal_line("peak resident memory ≤ 0.7 × whiptail's", peer, memory <= 0.7,
                    "ratio " + fixed(memory, 2));
   return out;
 }
@@ -510,13 +622,15 @@ bool parse_options(int argc, char** argv, Options& options) {
 
 int run_bench(const Options& options) {
   std::vector<Program> programs;
-  programs.push_back({"ov5setup", options.ov5setup, {}, ov5setup_workload()});
+  // Opening keys: ov5setup's first passes the title; closing: Esc and Y, or
+  // the peers' Enter.
+  programs.push_back({"ov5setup", options.ov5setup, {}, ov5setup_workload(), 1, 2});
   std::string missing;
   for (const auto& [name, path] :
        {std::pair<std::string, std::string>{"whiptail", options.whiptail},
         {"dialog", options.dialog}}) {
     if (access(path.c_str(), X_OK) == 0)
-      programs.push_back({name, path, checklist_arguments(), checklist_workload()});
+      programs.push_back({name, path, checklist_arguments(), checklist_workload(), 0, 1});
     else
       missing += " " + name;
   }
@@ -530,10 +644,19 @@ int run_bench(const Options& options) {
   std::fflush(stdout);
 
   for (const Program& program : programs) warm_up(program);
+  // The counters first, in runs of their own: perf costs the timed rounds
+  // nothing.
+  std::vector<Counts> counts;
+  for (const Program& program : programs) counts.push_back(counted_per_key(program));
   std::vector<std::vector<Run>> runs(programs.size());
   for (int round = 0; round < options.rounds; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
       Run run = run_once(programs[p], options.keys);
+      if (counts[p].valid) {
+        run.instructions_per_key = counts[p].instructions;
+        run.syscalls_per_key = counts[p].syscalls;
+        run.writes_per_key = counts[p].writes;
+      }
       if (!run.error.empty())
         std::fprintf(stdout, "  round %d, %s: %s\n", round + 1, programs[p].name.c_str(),
                      run.error.c_str());

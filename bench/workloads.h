@@ -23,6 +23,10 @@ struct Program {
   std::string path;
   std::vector<std::string> arguments;
   std::vector<Press> workload;  // the last press ends the program
+  // The presses at the start and at the end that a session needs at the
+  // least (past the title; out again), for counting the keys between.
+  size_t opening_keys = 0;
+  size_t closing_keys = 1;
 };
 
 std::vector<Press> ov5setup_workload();

@@ -111,8 +111,8 @@ void terminal_size(int& rows, int& columns) {
 void set_program_modes() {
   if (!term.have_modes) return;
   termios raw = term.modes;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR |
-                                        ISTRIP);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
   raw.c_cc[VMIN] = 1;
@@ -256,7 +256,9 @@ TimeOfDay local_time_of_day() {
 
 class TerminalBackend final : public Backend {
  public:
-  uint8_t video_mode() override { return adapter_ == Adapter::Mono ? pc::mono_video_mode : color_text_mode; }
+  uint8_t video_mode() override {
+    return adapter_ == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
+  }
 
   // Asked again and again while the program waits for a key: the screen is
   // brought up to date, then the process sleeps until the terminal, a

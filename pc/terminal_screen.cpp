@@ -201,7 +201,8 @@ struct FormatCache {
   char text[values][slot];
   bool filled[values];
 };
-FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache;
+FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache, setaf_cache, setab_cache, ech_cache,
+    rep_cache;
 
 struct CupCache {
   static constexpr int rows = 64, columns = 256, slot = 16;
@@ -215,11 +216,17 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   std::snprintf(slot, size, "%s", s == nullptr ? "" : s);
 }
 
-const char* formatted(FormatCache& cache, const char* format, int value) {
+// `format` with `value` as its only parameter, or as the second after
+// `first` (the repeat capability takes the character first).
+const char* formatted(FormatCache& cache, const char* format, int value, int first = -1) {
   if (format == nullptr || value < 0) return nullptr;
-  if (value >= FormatCache::values) return terminfo_format(format, value);
+  if (value >= FormatCache::values)
+    return first < 0 ? terminfo_format(format, value) : terminfo_format(format, first, value);
   if (!cache.filled[value]) {
-    copy_format(cache.text[value], FormatCache::slot, format, value, 0);
+    if (first < 0)
+      copy_format(cache.text[value], FormatCache::slot, format, value, 0);
+    else
+      copy_format(cache.text[value], FormatCache::slot, format, first, value);
     cache.filled[value] = true;
   }
   return cache.text[value];
@@ -236,10 +243,9 @@ const char* cup(int row, int column) {
 }
 
 void clear_caches() {
-  std::memset(hpa_cache.filled, 0, sizeof hpa_cache.filled);
-  std::memset(vpa_cache.filled, 0, sizeof vpa_cache.filled);
-  std::memset(cuf_cache.filled, 0, sizeof cuf_cache.filled);
-  std::memset(cub_cache.filled, 0, sizeof cub_cache.filled);
+  for (FormatCache* cache : {&hpa_cache, &vpa_cache, &cuf_cache, &cub_cache, &setaf_cache,
+                             &setab_cache, &ech_cache, &rep_cache})
+    std::memset(cache->filled, 0, sizeof cache->filled);
   std::memset(cup_cache.filled, 0, sizeof cup_cache.filled);
 }
 
@@ -322,8 +328,10 @@ void reset_pen() {
   put_sgr(screen.cap.sgr0);
   screen.pen = Pen{};
   screen.pen_known = true;
-  if (screen.sgr0_ends_alternate) screen.alternate = 0;
-  else if (!screen.utf8) screen.alternate = -1;
+  if (screen.sgr0_ends_alternate)
+    screen.alternate = 0;
+  else if (!screen.utf8)
+    screen.alternate = -1;
 }
 
 // Brings the terminal's rendition to `target`, every part of it, even for
@@ -337,9 +345,9 @@ void pen_to(const Pen& target) {
       (pen.background >= 0 && target.background < 0))
     reset_pen();
   if (target.foreground != pen.foreground)
-    put_sgr(terminfo_format(screen.cap.setaf, target.foreground));
+    put_sgr(formatted(setaf_cache, screen.cap.setaf, target.foreground));
   if (target.background != pen.background)
-    put_sgr(terminfo_format(screen.cap.setab, target.background));
+    put_sgr(formatted(setab_cache, screen.cap.setab, target.background));
   if (target.bold && !pen.bold) put_sgr(screen.cap.bold);
   if (target.underline && !pen.underline) put_sgr(screen.cap.smul);
   if (target.reverse && !pen.reverse) put_sgr(screen.cap.rev);
@@ -405,6 +413,12 @@ void send_row(int t, const uint8_t* line) {
   const bool known = screen.known[t];
   const int row = screen.top + t;
   const bool reaches_right_edge = screen.left + width == screen.columns;
+  // Where the row's last run of one cell begins: from there on an erase to
+  // the end of the row can stand for the rest.
+  int tail = width - 1;
+  while (tail > 0 && line[(tail - 1) * 2] == line[tail * 2] &&
+         line[(tail - 1) * 2 + 1] == line[tail * 2 + 1])
+    --tail;
   int c = 0;
   while (c < width) {
     const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
@@ -442,16 +456,12 @@ void send_row(int t, const uint8_t* line) {
       ++run;
     const Glyph& g = glyph_of(character, attribute);
     const Look& look = screen.looks[attribute];
-    const bool erasable = is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
+    const bool erasable =
+        is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
     // To the end of the row: the rest all the same space.
-    int rest = 0;
-    if (erasable && reaches_right_edge && screen.cap.el != nullptr) {
-      rest = 1;
-      while (c + rest < width && line[(c + rest) * 2] == character &&
-             line[(c + rest) * 2 + 1] == attribute)
-        ++rest;
-      if (c + rest != width) rest = 0;
-    }
+    const int rest = erasable && reaches_right_edge && screen.cap.el != nullptr && c >= tail
+                         ? width - c
+                         : 0;
     size_t literal = g.length * static_cast<size_t>(run);
     if (rest > 0 && cost(screen.cap.el) < literal + 0) {
       cursor_to(row, column);
@@ -462,9 +472,7 @@ void send_row(int t, const uint8_t* line) {
       continue;
     }
     if (run > 1 && erasable && screen.cap.ech != nullptr) {
-      // (Kept: the move formats into the same buffer.)
-      char ech[32];
-      std::snprintf(ech, sizeof ech, "%s", terminfo_format(screen.cap.ech, run));
+      const char* ech = formatted(ech_cache, screen.cap.ech, run);
       // The cursor stays; the next change is a move on from here.
       if (cost(ech) + 3 < literal) {
         cursor_to(row, column);
@@ -482,17 +490,15 @@ void send_row(int t, const uint8_t* line) {
     if (repeat > 2 && screen.cap.rep != nullptr) {
       // The capability takes the character as one byte; a longer one goes
       // in front of the repeat itself, which repeats the last character.
-      const char* rep = terminfo_format(screen.cap.rep, 'X', repeat);
+      const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
       if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
         const size_t repeat_cost = g.length + std::strlen(rep + 1);
         if (repeat_cost < g.length * static_cast<size_t>(repeat)) {
-          char tail[32];
-          std::snprintf(tail, sizeof tail, "%s", rep + 1);
           cursor_to(row, column);
           pen_to(look.pen);
           if (!is_space(g)) alternate_to(g.alternate);
           append(g.bytes, g.length);
-          put(tail);
+          put(rep + 1);
           advance(repeat);
           std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(repeat) * 2);
           c += repeat;
@@ -513,8 +519,7 @@ void send_row(int t, const uint8_t* line) {
 bool row_empty(const uint8_t* line) {
   for (int c = 0; c < width; ++c) {
     const uint8_t attribute = line[c * 2 + 1];
-    if (!screen.looks[attribute].empty || !is_space(glyph_of(line[c * 2], attribute)))
-      return false;
+    if (!screen.looks[attribute].empty || !is_space(glyph_of(line[c * 2], attribute))) return false;
   }
   return true;
 }
@@ -564,12 +569,13 @@ void show_notice() {
   screen.cursor_known = false;
   char size[64];
   std::snprintf(size, sizeof size, "It is %d x %d now.", screen.columns, screen.rows);
-  const char* lines[] = {"Please enlarge the terminal to 80 x 24.", size, "Ctrl-C leaves the program."};
+  const char* lines[] = {"Please enlarge the terminal to 80 x 24.", size,
+                         "Ctrl-C leaves the program."};
   for (int i = 0; i < 3 && i < screen.rows; ++i) {
     cursor_to(i, 0);
     const size_t length = std::strlen(lines[i]);
-    const size_t fits = length < static_cast<size_t>(screen.columns) ? length
-                                                                      : static_cast<size_t>(screen.columns);
+    const size_t fits =
+        length < static_cast<size_t>(screen.columns) ? length : static_cast<size_t>(screen.columns);
     append(lines[i], fits);
     advance(static_cast<int>(fits));
   }
@@ -583,7 +589,8 @@ void show_notice() {
 
 bool utf8_locale() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 void make_glyphs() {
@@ -737,10 +744,12 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
 
   screen.utf8 = utf8_locale();
   screen.adapter = Adapter::Mono;
-  if (colour_wanted && cap.colours >= 16) screen.adapter = Adapter::Colour16;
-  else if (colour_wanted && cap.colours >= 8) screen.adapter = Adapter::Colour8;
-  screen.sgr0_ends_alternate = cap.sgr0 != nullptr && cap.rmacs != nullptr &&
-                               std::strstr(cap.sgr0, cap.rmacs) != nullptr;
+  if (colour_wanted && cap.colours >= 16)
+    screen.adapter = Adapter::Colour16;
+  else if (colour_wanted && cap.colours >= 8)
+    screen.adapter = Adapter::Colour8;
+  screen.sgr0_ends_alternate =
+      cap.sgr0 != nullptr && cap.rmacs != nullptr && std::strstr(cap.sgr0, cap.rmacs) != nullptr;
   make_glyphs();
   make_looks();
   make_leave_bytes();
@@ -811,7 +820,8 @@ void screen_update() {
     send_row(t, line);
   }
   const int terminal_row =
-      screen.top + (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
+      screen.top +
+      (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
   cursor_to(terminal_row, screen.left + cursor_column);
   if (!hidden) show_cursor(shape_of(cursor));
   flush();

@@ -161,3 +161,123 @@ TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal of 24 rows, the default of most terminal windows: the whole
+// program in it, one row that carries nothing left out at every moment.
+class Session24 : public testing::Test {
+ protected:
+  bool start() {
+    e2e::PtyOptions o;
+    o.directory = dir.path().string();
+    o.rows = 24;
+    return term.start(o);
+  }
+  void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
+  void press(Key k) {
+    term.press(k);
+    settle();
+  }
+  // The terminal row that shows the text, or -1.
+  int row_of(const std::string& text) const {
+    for (int row = 0; row < 24; ++row)
+      if (term.row_text(row).find(text) != std::string::npos) return row;
+    return -1;
+  }
+
+  TempDir dir;
+  PtyTerminal term;
+};
+
+TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
+  ASSERT_TRUE(start()) << term.error();
+  // The title: its bottom border goes, everything with words in it stays.
+  ASSERT_TRUE(term.wait_for_screen_text("To exit the Setup program, press <Esc>", start_ms))
+      << term.dump();
+  settle();
+  EXPECT_EQ(term.text(0, 8, 4), "╔══╗");
+  EXPECT_EQ(row_of("SETUP PROGRAM"), 2);
+  EXPECT_EQ(row_of("To continue with the program, press any key."), 19);
+  EXPECT_EQ(term.text(23, 8, 6), "║  ║ ║");
+  EXPECT_EQ(term.cursor().row, 20);
+  EXPECT_EQ(term.cursor().column, 39);
+
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("General Defaults  (Screen 1 of 6)", step_ms))
+      << term.dump();
+  settle();
+  const char* titles[] = {"General Defaults  (Screen 1 of 6)",
+                          "Color Defaults  (Screen 2 of 6)",
+                          "Data Entry Defaults",
+                          "Label Printing Defaults",
+                          "Printing and Report Defaults",
+                          "Form Letter Defaults"};
+  for (int screen = 0; screen < 6; ++screen) {
+    SCOPED_TRACE(titles[screen]);
+    if (screen > 0) press(Key::PgDn);
+    ASSERT_TRUE(term.wait_for_screen_text(titles[screen], step_ms)) << term.dump();
+    settle();
+    // Title at the top, the key line on the last row, the help box and
+    // its prompt just above it: only a blank row went.
+    EXPECT_EQ(row_of(titles[screen]), 0) << term.dump();
+    EXPECT_EQ(term.text(23, 8, 16), "<PgDn> next page") << term.dump();
+    EXPECT_EQ(term.cell(19, 1).background, 7) << "the help box\n" << term.dump();
+    EXPECT_EQ(term.cell(21, 1).background, 7) << "the help box\n" << term.dump();
+    EXPECT_NE(term.row_text(22), std::string(80, ' ')) << "the prompt\n" << term.dump();
+  }
+
+  // On the data entry screen a typed value shows, the cursor in its field.
+  press(Key::PgUp);
+  press(Key::PgUp);
+  press(Key::PgUp);
+  ASSERT_TRUE(term.wait_for_screen_text("Data Entry Defaults", step_ms)) << term.dump();
+  press(Key::Down);
+  press(Key::Down);  // the file name
+  term.type("ORV");
+  settle();
+  EXPECT_EQ(term.text(3, 43, 3), "ORV") << term.dump();
+  EXPECT_TRUE(term.cursor().visible);
+  EXPECT_EQ(term.cursor().row, 3);
+  EXPECT_EQ(term.cursor().column, 46);
+
+  // The quit question on the last row, the cursor behind it; declined.
+  press(Key::Esc);
+  EXPECT_EQ(term.text(23, 19, 43), "Do you want to Quit without saving? [Y/N] Y") << term.dump();
+  EXPECT_EQ(term.cursor().row, 23);
+  EXPECT_EQ(term.cursor().column, 61);
+  term.type("n");
+  settle();
+  EXPECT_EQ(term.text(23, 8, 16), "<PgDn> next page") << term.dump();
+
+  // The save question, accepted: the file is written.
+  press(Key::F10);
+  EXPECT_EQ(term.text(23, 18, 44), "Do you want to save changes and Quit? [Y/N] ") << term.dump();
+  EXPECT_EQ(term.cursor().row, 23);
+  term.type("y");
+  ASSERT_TRUE(term.wait_exit(step_ms));
+  EXPECT_EQ(term.exit_status()->code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "OV5.PRO"));
+}
+
+TEST_F(Session24, TheReadErrorMessageShows) {
+  std::filesystem::create_directory(dir.path() / "OV5.PRO");  // cannot be read
+  ASSERT_TRUE(start()) << term.error();
+  ASSERT_TRUE(term.wait_for_screen_text("To exit the Setup program", start_ms)) << term.dump();
+  settle();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("Error reading profile", step_ms)) << term.dump();
+  settle();
+  const int message_row = row_of("Error reading profile");
+  EXPECT_EQ(message_row, 23) << term.dump();
+  EXPECT_EQ(row_of("To continue with the program, press any key."), 19) << term.dump();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
+  term.press(Key::Esc);
+  ASSERT_TRUE(term.wait_for_screen_text("Quit without saving?", step_ms)) << term.dump();
+  term.type("y");
+  ASSERT_TRUE(term.wait_exit(step_ms));
+  EXPECT_EQ(term.exit_status()->code, 0);
+}
+
+}  // namespace

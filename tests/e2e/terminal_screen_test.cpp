@@ -3,6 +3,8 @@
 // sequences of screens on the terminal types users have, where after every
 // update the emulated screen must be video memory and the cursor where the
 // BIOS has it; and the bytes an update costs.
+#include "pc/terminal_screen.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/scripted.h"
-#include "pc/terminal_screen.h"
 #include "pc/terminal_style.h"
 #include "pc/terminal_terminfo.h"
 #include "vt_screen.h"
@@ -115,7 +116,8 @@ std::string cell_mismatch(const e2e::Cell& cell, uint8_t character, uint8_t attr
     return why;
   }
   if (cell.reverse || cell.underline) why += " reverse or underline";
-  if (cell.background != ((attribute >> 4) & 7)) why += " background " + std::to_string(cell.background);
+  if (cell.background != ((attribute >> 4) & 7))
+    why += " background " + std::to_string(cell.background);
   if (space) return why;
   const int foreground = adapter == Adapter::Colour16 ? attribute & 15 : attribute & 7;
   if (cell.foreground != foreground) why += " foreground " + std::to_string(cell.foreground);
@@ -142,9 +144,8 @@ void expect_screen_is_video_memory(const Rendered& r, bool utf8, const std::stri
   for (int t = 0; t < shown_rows; ++t) {
     const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
     for (int c = 0; c < 80; ++c) {
-      const std::string why =
-          cell_mismatch(vt.cell(top + t, left + c), pc::screen_char(v, c), pc::screen_attr(v, c),
-                        r.adapter(), utf8);
+      const std::string why = cell_mismatch(vt.cell(top + t, left + c), pc::screen_char(v, c),
+                                            pc::screen_attr(v, c), r.adapter(), utf8);
       ASSERT_EQ(why, "") << context << ": terminal " << top + t << "," << left + c << " (video "
                          << v << "," << c << ") char " << int{pc::screen_char(v, c)} << " attr "
                          << int{pc::screen_attr(v, c)} << "\n"
@@ -165,7 +166,8 @@ void expect_screen_is_video_memory(const Rendered& r, bool utf8, const std::stri
   if (terminfo_string("civis") != nullptr) {
     EXPECT_EQ(vt.cursor().visible, !hidden) << context;
   }
-  const int terminal_row = top + (left_out >= 0 && cursor_row > left_out ? cursor_row - 1 : cursor_row);
+  const int terminal_row =
+      top + (left_out >= 0 && cursor_row > left_out ? cursor_row - 1 : cursor_row);
   ASSERT_EQ(vt.cursor().row, terminal_row) << context;
   ASSERT_EQ(vt.cursor().column, left + cursor_column) << context;
 }
@@ -259,8 +261,8 @@ void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned 
     for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, mono);
     r.update();
     const std::string context = std::string(tc.type) + (tc.colour ? "" : " mono") + " " +
-                                std::to_string(columns) + "x" + std::to_string(rows) +
-                                " frame " + std::to_string(frame);
+                                std::to_string(columns) + "x" + std::to_string(rows) + " frame " +
+                                std::to_string(frame);
     ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, context));
   }
 }
@@ -345,9 +347,8 @@ TEST(Renderer, AnUpdateSendsOnlyWhatChangedAndEndsInNoReset) {
 
   put(10, 40, 'A', 0x07);  // in the colours the terminal has already
   const std::string one_cell = r.update();
-  // The move there, the foreground (the spaces so far needed none), the
-  // character, the move back to the cursor.
-  EXPECT_EQ(one_cell, "\x1b[11;41H\x1b[37mA\x1b[6;6H") << testing::PrintToString(one_cell);
+  // The move there, the character, the move back to the cursor.
+  EXPECT_EQ(one_cell, "\x1b[11;41HA\x1b[6;6H") << testing::PrintToString(one_cell);
 
   put(10, 41, 'B', 0x1F);  // white on blue: one SGR with both colours
   const std::string colours = r.update();
@@ -405,7 +406,8 @@ TEST(Renderer, At80x24TheRowLeftOutCarriesNothing) {
   Rendered r("xterm-256color", "C.UTF-8", 24, 80);
   // A page: text on rows 0 to 12, rows 13 to 18 blank, a help box below.
   for (int row = 0; row < 25; ++row)
-    for (int c = 0; c < 80; ++c) put(row, c, row <= 12 || row >= 19 ? 'x' : ' ', row >= 19 ? 0x70 : 0x07);
+    for (int c = 0; c < 80; ++c)
+      put(row, c, row <= 12 || row >= 19 ? 'x' : ' ', row >= 19 ? 0x70 : 0x07);
   set_cursor(5, 43, 6, 7);
   r.update();
   EXPECT_EQ(screen_left_out_row(), 18);
