@@ -14,6 +14,7 @@
 #include "pc/backend.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -81,11 +82,9 @@ class FieldEditorTest : public ::testing::Test {
 
   // A fresh PC, profile and editor, with the probe looking at every key.
   void restart() {
-    sp::start();
+    power_on();
     probe_ = std::make_unique<KeyProbe>();
     sp::set_key_hook([probe = probe_.get()] { probe->look(); });
-    profile = Profile{};
-    field_editor = FieldEditor{};
     set_accepted(letters_only);
   }
 

@@ -16,6 +16,7 @@
 #include "profile/file_io.h"
 #include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ TEST_F(ReaderTest, DamagedAndForeignFilesShowTheMessageAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     write_file("OV5.PRO", c.bytes);
     pc::scripted::push_key(' ');
     EXPECT_EQ(load_profile(), c.result);
@@ -193,8 +193,7 @@ TEST_F(ReaderTest, MessageInTheColourReadSoFarWithBlipAndKeyWait) {
   } cases[] = {{1, 0x2A, 1}, {0, 0x13, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sound);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     Bytes bytes = file;
     put16(bytes, 10, c.sound);
     put16(bytes, 48, c.color_error);
@@ -415,8 +414,7 @@ TEST_F(ReaderTest, FailedReadAtAnyRowShowsTheMessage) {
   // One read per row after the header's.
   for (int call : {1, 2, 40, 76}) {
     SCOPED_TRACE(call);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     profile_io::clear_faults();
     profile_io::fail_call(profile_io::Step::Read, call, EIO);
     pc::scripted::push_key(' ');

@@ -19,6 +19,7 @@
 #include "settings/catalogue.h"
 #include "settings/page_loop.h"
 #include "settings/value_texts.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -30,12 +31,9 @@ constexpr int16_t value_column = 43;
 // A fresh run: built-in profile, changed by setup, and the value texts
 // built from it as start-up does.
 void fresh(void (*setup)() = nullptr) {
-  sp::start();
-  profile = Profile{};
-  field_editor = FieldEditor{};
+  power_on();
   field_editor.exit_keys[0] = KeyPgDn;
   field_editor.exit_keys[1] = KeyPgUp;
-  reset_value_texts();
   if (setup != nullptr) setup();
   build_value_texts();
 }

@@ -19,6 +19,7 @@
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -132,11 +133,7 @@ void at_every_key() {
 }
 
 void fresh_program() {
-  sp::start();
-  profile = Profile{};
-  reset_value_texts();
-  field_editor = FieldEditor{};
-  console = ConsoleState{};
+  power_on();
 }
 
 TEST(KeyFuzz, RandomSessionsKeepEveryInvariant) {
