@@ -23,12 +23,11 @@ namespace {
 // While a setting is changed, the field editor and the choosers draw in
 // these fixed colours, so that whatever colours the user picks for Orvanta
 // the setup program's own fields stay readable.
-constexpr int16_t working_color_general = 7;
-constexpr int16_t working_color_input = 112;
-constexpr int16_t working_color_plus = 15;
+constexpr int16_t working_color_general = plain_attribute;
+constexpr int16_t working_color_input = inverse_attribute;
+constexpr int16_t working_color_plus = bright_attribute;
 
-constexpr TextAttribute value_attribute = 15;
-constexpr int16_t value_columns = 34;
+constexpr TextAttribute value_attribute = bright_attribute;
 constexpr int16_t field_visible_width = 36;
 
 // The three colours that have a working value, by setting: their index in
