@@ -1,5 +1,6 @@
-// Start-up, the title screen, the main loop with its quit and save
-// questions, and the exit. Nothing here lays out a page or changes a setting.
+// Start-up, the title screen, the failed profile read's message, the main
+// loop with its quit and save questions, and the exit. Nothing here lays out
+// a page or changes a setting.
 #include "shell/shell.h"
 
 #include <cstdio>
