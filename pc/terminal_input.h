@@ -7,15 +7,18 @@
 //
 // Use by the backend:
 //   setupterm(...);  // then
-//   KeyDecoder keys = key_decoder_new(terminfo_string, escape_delay_ms(getenv("ESCDELAY")));
+//   KeyDecoder keys = key_decoder_new(terminfo_string, escape_delay_ms(getenv("ESCDELAY")),
+//                                     MB_CUR_MAX == 1 ? byte_charset : nullptr);
 //   loop:
 //     deadline = key_decoder_deadline(keys);  // no_key_deadline: wait for input alone
 //     ppoll(terminal, deadline == no_key_deadline ? infinite : deadline - now);
-//     if readable:   n = read(fd, buf, key_read_size);  key_decoder_feed(keys, buf, n, now, out);
-//     else if timed out:                                 key_decoder_expire(keys, now, out);
+//     if readable:   n = read(fd, buf, room);  key_decoder_feed(keys, buf, n, now, out);
+//     else if timed out:                        key_decoder_expire(keys, now, out);
 //     act on out.keys[0 .. out.count) in order
-// where now is CLOCK_MONOTONIC in microseconds and terminfo_string wraps
-// tigetstr (it may hand back nullptr or (char*)-1 for an absent string).
+// where now is CLOCK_MONOTONIC in microseconds, terminfo_string wraps
+// tigetstr (it may hand back nullptr or (char*)-1 for an absent string),
+// and room is at most key_read_size and one less than the keys the caller
+// can still keep: a call gives at most one key more than the bytes.
 #pragma once
 
 #include <cstddef>
