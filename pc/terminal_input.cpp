@@ -33,50 +33,15 @@ static_assert(max_sequence + 2 <= KeyDecoder::max_pending);
 enum Modifier : uint8_t { plain = 0, shift = 1, ctrl = 2, alt = 3 };
 
 // The keys that escape sequences stand for.
+// clang-format off
 enum Key : uint8_t {
-  up,
-  down,
-  right,
-  left,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  delete_key,
-  back_tab,
-  pad_enter,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  pad_star,
-  pad_plus,
-  pad_comma,
-  pad_minus,
-  pad_point,
-  pad_slash,
-  pad_0,
-  pad_1,
-  pad_2,
-  pad_3,
-  pad_4,
-  pad_5,
-  pad_6,
-  pad_7,
-  pad_8,
-  pad_9,
-  pad_equals,
+  up, down, right, left, home, end, page_up, page_down, insert, delete_key, back_tab, pad_enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  pad_star, pad_plus, pad_comma, pad_minus, pad_point, pad_slash,
+  pad_0, pad_1, pad_2, pad_3, pad_4, pad_5, pad_6, pad_7, pad_8, pad_9, pad_equals,
   key_count
 };
+// clang-format on
 
 // The keyboard BIOS entries (AH:AL) of each key as the read-key call gives
 // them; 0 where it gives nothing (the combinations only the later call for
@@ -551,7 +516,7 @@ TableMatch match_table(const KeyTable& table, const unsigned char* p, size_t n) 
 }
 
 // An escape sequence at the front (p[0] is ESC, n >= 2): a key, none, or
-// bytes that may still become one. `meta` is false inside an Alt prefix.
+// bytes that may still become one.
 struct SequenceStep {
   Step step;
   SequenceKey key;
