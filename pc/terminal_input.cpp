@@ -167,22 +167,6 @@ constexpr uint16_t function_capability_key(int n) {
 
 static_assert(std::size(capability_rows) + max_function_capability <= KeyTable::capacity);
 
-void table_add(KeyTable& table, const char* bytes, uint16_t key) {
-  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
-  const size_t length = std::strlen(bytes);
-  // Only strings that begin with ESC are sequences; the others (a Backspace
-  // of 8 or 127, a cursor key of a control character on an old terminal)
-  // are read as the characters they are.
-  if (length < 2 || length > KeyTable::max_length || bytes[0] != '\x1b') return;
-  if (table.count == KeyTable::capacity) return;
-  for (size_t i = 0; i < table.count; ++i)
-    if (std::strcmp(table.entries[i].bytes, bytes) == 0) return;
-  KeyTable::Entry& entry = table.entries[table.count++];
-  std::memcpy(entry.bytes, bytes, length + 1);
-  entry.length = static_cast<uint8_t>(length);
-  entry.key = key;
-}
-
 DecodedKey bios_key(uint16_t bios) {
   if (bios == 0) return {};
   return {KeyAction::Bios, bios};
@@ -634,12 +618,44 @@ void keep_pending(KeyDecoder& d, const unsigned char* rest, size_t length, int64
   d.pending_since_us = since_us;
 }
 
+// The table as it is built: the strings taken so far, kept or not.
+struct TableBuild {
+  KeyTable table;
+  const char* seen[KeyTable::capacity] = {};
+  size_t seen_count = 0;
+};
+
+// One terminfo string for a key. Only strings that begin with ESC are
+// sequences; the others (a Backspace of 8 or 127, a cursor key of a
+// control character on an old terminal) are read as the characters they
+// are. A string taken already keeps its first meaning, and one that the
+// common forms read as the same key needs no row.
+void table_take(TableBuild& b, const char* bytes, uint16_t key) {
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
+  const size_t length = std::strlen(bytes);
+  if (length < 2 || length > KeyTable::max_length || bytes[0] != '\x1b') return;
+  for (size_t i = 0; i < b.seen_count; ++i)
+    if (std::strcmp(b.seen[i], bytes) == 0) return;
+  if (b.seen_count == KeyTable::capacity) return;
+  b.seen[b.seen_count++] = bytes;
+  const Parse common = parse_sequence(reinterpret_cast<const unsigned char*>(bytes), length);
+  if (common.kind == Parse::Complete && common.length == length && common.key.key == key >> 2 &&
+      common.key.modifier == (key & 3))
+    return;
+  KeyTable& table = b.table;
+  if (table.count == KeyTable::capacity) return;
+  KeyTable::Entry& entry = table.entries[table.count++];
+  std::memcpy(entry.bytes, bytes, length + 1);
+  entry.length = static_cast<uint8_t>(length);
+  entry.key = key;
+}
+
 }  // namespace
 
 KeyTable key_table_build(TerminfoLookup lookup) {
-  KeyTable table;
-  if (lookup == nullptr) return table;
-  for (const CapabilityRow& row : capability_rows) table_add(table, lookup(row.name), row.key);
+  TableBuild b;
+  if (lookup == nullptr) return b.table;
+  for (const CapabilityRow& row : capability_rows) table_take(b, lookup(row.name), row.key);
   for (int n = 1; n <= max_function_capability; ++n) {
     char name[8];
     name[0] = 'k';
@@ -648,9 +664,9 @@ KeyTable key_table_build(TerminfoLookup lookup) {
     if (n >= 10) name[i++] = static_cast<char>('0' + n / 10);
     name[i++] = static_cast<char>('0' + n % 10);
     name[i] = 0;
-    table_add(table, lookup(name), function_capability_key(n));
+    table_take(b, lookup(name), function_capability_key(n));
   }
-  return table;
+  return b.table;
 }
 
 int escape_delay_ms(const char* escdelay) {

@@ -524,7 +524,8 @@ const char* odd_terminal(const char* name) {
 
 TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
   const KeyDecoder decoder = key_decoder_new(odd_terminal, default_escape_delay_ms);
-  EXPECT_EQ(decoder.table.count, 8u);
+  // Rows for the strings of its own; the common forms need none.
+  EXPECT_EQ(decoder.table.count, 7u);
   const Case odd[] = {
       {"\x1b[e", {0x4F00}},     {"\x1b[30~", {0x7700}},
       {"\x1b[31~", {0x7500}},   {"\x1b\t", {0x0F00}},
