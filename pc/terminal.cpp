@@ -62,6 +62,7 @@ struct Terminal {
   bool have_modes = false;
   termios modes{};  // as the terminal was before the program took it
   KeyDecoder keys;
+  Adapter adapter = Adapter::Mono;
 
   // Keystrokes read ahead, as the BIOS keeps them; more stay in the terminal.
   static constexpr int queue_capacity = 64;
@@ -257,7 +258,7 @@ TimeOfDay local_time_of_day() {
 class TerminalBackend final : public Backend {
  public:
   uint8_t video_mode() override {
-    return adapter_ == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
+    return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
   }
 
   // Asked again and again while the program waits for a key: the screen is
@@ -295,8 +296,6 @@ class TerminalBackend final : public Backend {
   void speaker_changed(bool sounding, uint16_t /*divisor*/) override {
     if (sounding) screen_bell();
   }
-
-  Adapter adapter_ = Adapter::Mono;
 
  private:
   static constexpr uint8_t color_text_mode = 3;  // 80 x 25 colour text
@@ -404,7 +403,7 @@ int start() {
                               MB_CUR_MAX == 1 ? locale_character : nullptr);
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
-  backend_instance.adapter_ = screen_start(term.out_fd, colour_wanted(), rows, columns);
+  term.adapter = screen_start(term.out_fd, colour_wanted(), rows, columns);
   screen_enter();
   push_undo(undo_screen);
 

@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -51,6 +52,7 @@ struct Glyph {
   char bytes[4];
   uint8_t length;
   bool alternate;  // through the alternate character set
+  bool space;      // a plain space
 };
 
 // How an attribute looks: its pen, and whether its characters show at all.
@@ -211,9 +213,48 @@ struct CupCache {
 };
 CupCache cup_cache;
 
+// The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
+// literal bytes, %i, %p1 or %p2 followed by %d, and %%. False for anything
+// else, which terminfo formats.
+bool format_plain(char* slot, size_t size, const char* format, int first, int second) {
+  size_t length = 0;
+  int parameters[2] = {first, second};
+  const auto add = [&](char c) {
+    if (length + 1 >= size) return false;
+    slot[length++] = c;
+    return true;
+  };
+  for (const char* p = format; *p != 0; ++p) {
+    if (*p != '%') {
+      if (!add(*p)) return false;
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      if (!add('%')) return false;
+    } else if (*p == 'i') {
+      ++parameters[0];
+      ++parameters[1];
+    } else if (*p == 'p' && (p[1] == '1' || p[1] == '2') && p[2] == '%' && p[3] == 'd') {
+      char digits[12];
+      const int n = std::snprintf(digits, sizeof digits, "%d", parameters[p[1] - '1']);
+      for (int i = 0; i < n; ++i)
+        if (!add(digits[i])) return false;
+      p += 3;
+    } else {
+      return false;
+    }
+  }
+  slot[length] = 0;
+  return true;
+}
+
 void copy_format(char* slot, size_t size, const char* format, int first, int second) {
+  if (format_plain(slot, size, format, first, second)) return;
   const char* s = terminfo_format(format, first, second);
-  std::snprintf(slot, size, "%s", s == nullptr ? "" : s);
+  const size_t length = s == nullptr ? 0 : std::min(std::strlen(s), size - 1);
+  if (length > 0) std::memcpy(slot, s, length);
+  slot[length] = 0;
 }
 
 // `format` with `value` as its only parameter, or as the second after
@@ -364,7 +405,7 @@ const Glyph& glyph_of(uint8_t character, uint8_t attribute) {
 }
 
 bool is_space(const Glyph& g) {
-  return g.length == 1 && g.bytes[0] == ' ' && !g.alternate;
+  return g.space;
 }
 
 void alternate_to(bool on) {
@@ -406,6 +447,10 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute) {
   advance(1);
 }
 
+// No move is longer than this many bytes, so no longer gap is worth
+// writing again.
+constexpr int max_rewrite = 8;
+
 // Sends the cells of one terminal row of the screen that differ from what
 // it shows.
 void send_row(int t, const uint8_t* line) {
@@ -424,13 +469,16 @@ void send_row(int t, const uint8_t* line) {
     const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
     if (known && shown[c * 2] == character && shown[c * 2 + 1] == attribute) {
       ++c;
+      // Unchanged cells four at a time.
+      while (c + 4 <= width && std::memcmp(line + c * 2, shown + c * 2, 8) == 0) c += 4;
       continue;
     }
     const int column = screen.left + c;
     // The unchanged cells between the cursor and here, written again when
     // that is shorter than a move: they need the pen the terminal has.
     if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column < column &&
-        screen.cursor_column >= screen.left && screen.pen_known) {
+        column - screen.cursor_column <= max_rewrite && screen.cursor_column >= screen.left &&
+        screen.pen_known) {
       size_t bytes = 0;
       bool fits = true;
       for (int k = screen.cursor_column - screen.left; k < c && fits; ++k) {
@@ -459,9 +507,8 @@ void send_row(int t, const uint8_t* line) {
     const bool erasable =
         is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
     // To the end of the row: the rest all the same space.
-    const int rest = erasable && reaches_right_edge && screen.cap.el != nullptr && c >= tail
-                         ? width - c
-                         : 0;
+    const int rest =
+        erasable && reaches_right_edge && screen.cap.el != nullptr && c >= tail ? width - c : 0;
     size_t literal = g.length * static_cast<size_t>(run);
     if (rest > 0 && cost(screen.cap.el) < literal + 0) {
       cursor_to(row, column);
@@ -506,7 +553,19 @@ void send_row(int t, const uint8_t* line) {
         }
       }
     }
-    send_cell(row, column, character, attribute);
+    // Most cells follow the one before in the same rendition: the glyph
+    // alone, without looking at moves and pens.
+    if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
+        screen.pen_known && same_pen(look.pen, screen.pen) &&
+        (g.space || screen.utf8 || g.alternate == (screen.alternate == 1)) &&
+        column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity) {
+      std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+      out.length += g.length;
+      out.sgr_start = SIZE_MAX;
+      ++screen.cursor_column;
+    } else {
+      send_cell(row, column, character, attribute);
+    }
     shown[c * 2] = character;
     shown[c * 2 + 1] = attribute;
     ++c;
@@ -612,6 +671,7 @@ void make_glyphs() {
       pc::append_utf8(bytes, unicode);
       std::memcpy(g.bytes, bytes.data(), bytes.size());
       g.length = static_cast<uint8_t>(bytes.size());
+      g.space = g.length == 1 && g.bytes[0] == ' ';
       continue;
     }
     const AsciiGlyph ascii = ascii_glyph(static_cast<uint8_t>(byte));
@@ -619,6 +679,7 @@ void make_glyphs() {
     g.bytes[0] = alternate != 0 ? alternate : ascii.ascii;
     g.length = 1;
     g.alternate = alternate != 0;
+    g.space = !g.alternate && g.bytes[0] == ' ';
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -282,6 +283,46 @@ TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
     EXPECT_EQ(term.output().find(alternate_on), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
   }
+}
+
+// A terminal type that cannot place the cursor is refused before anything
+// is sent: one line that names it, and status 2.
+TEST_F(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  for (const char* type : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(type);
+    PtyTerminal term;
+    PtyOptions o = options();
+    o.term = type;
+    ASSERT_TRUE(term.start(o));
+    ASSERT_TRUE(term.wait_exit(start_ms));
+    ASSERT_TRUE(term.exit_status()->exited);
+    EXPECT_EQ(term.exit_status()->code, 2);
+    const std::string& out = term.output();
+    EXPECT_NE(out.find(std::string("\"") + type + "\""), std::string::npos)
+        << testing::PrintToString(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << testing::PrintToString(out);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the message";
+  }
+}
+
+// The Linux console has no alternate screen: what stays is the exit as the
+// program draws it, the cleared screen and the cursor at the top left.
+TEST_F(Terminal, OnTheLinuxConsoleTheExitLeavesTheClearedScreen) {
+  PtyOptions o = options();
+  o.term = "linux";
+  start_at_title(o);
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_screen_text("Quit without saving?", step_ms)) << term_.dump();
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+  EXPECT_EQ(term_.exit_status()->code, 0);
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(term_.row_text(row), std::string(80, ' ')) << term_.dump();
+  EXPECT_EQ(term_.cursor().row, 0);
+  EXPECT_EQ(term_.cursor().column, 0);
+  EXPECT_TRUE(term_.cursor().visible);
+  EXPECT_EQ(term_.cell(12, 40).background, 0) << "cleared in attribute 7";
 }
 
 TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
