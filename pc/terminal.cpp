@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 
 #include "pc/backend.h"
 #include "pc/terminal_capture.h"
@@ -188,29 +190,36 @@ void act_on(const DecodedKeys& keys) {
         resized();
         break;
       case KeyAction::Ignore:
-      case KeyAction::Escape:
         break;
     }
   }
 }
 
-// Sleeps until the terminal sends something, a signal comes or a key that
-// has begun stops waiting for its rest; then one read.
-void wait_and_read() {
+// Sleeps until the terminal sends something, a signal comes, a key that
+// has begun stops waiting for its rest, or `longest_us` have passed
+// (negative: no limit); then one read.
+void wait_and_read(int64_t longest_us = -1) {
   static DecodedKeys keys;
-  const int64_t deadline = key_decoder_deadline(term.keys);
-  int64_t timeout = -1;
+  // A read's bytes give at most one key each and one more that was waiting:
+  // only what the keyboard buffer has room for is read, the rest stays in
+  // the terminal until the program takes keys.
+  const int room = Terminal::queue_capacity - term.queue_count;
+  const int64_t deadline = room >= 1 ? key_decoder_deadline(term.keys) : no_key_deadline;
+  int64_t timeout = longest_us;
   if (deadline != no_key_deadline) {
-    timeout = deadline - monotonic_microseconds();
-    if (timeout < 0) timeout = 0;
+    int64_t to_deadline = deadline - monotonic_microseconds();
+    if (to_deadline < 0) to_deadline = 0;
+    if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
   }
-  switch (wait_for_input(term.in_fd, timeout)) {
+  if (room < 2 && timeout < 0) return;
+  switch (wait_for_input(room >= 2 ? term.in_fd : -1, timeout)) {
     case WaitResult::Signal:
       handle_signals();
       return;
     case WaitResult::Gone:
       end_by(SIGHUP);
     case WaitResult::Timeout:
+      if (room < 1) return;
       key_decoder_expire(term.keys, monotonic_microseconds(), keys);
       act_on(keys);
       return;
@@ -218,11 +227,18 @@ void wait_and_read() {
       break;
   }
   char bytes[key_read_size];
-  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(room - 1));
+  const ssize_t got = read(term.in_fd, bytes, wanted);
   if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
   if (got <= 0) return;
   key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
   act_on(keys);
+}
+
+// A byte typed at a terminal of an 8-bit character set, as its locale says.
+char32_t locale_character(unsigned char byte) {
+  const wint_t c = std::btowc(byte);
+  return c == WEOF ? 0 : static_cast<char32_t>(c);
 }
 
 struct TimeOfDay {
@@ -263,10 +279,12 @@ class TerminalBackend final : public Backend {
   uint32_t read_clock(bool& midnight) override {
     TimeOfDay now = local_time_of_day();
     // Reading the clock again and again within one tick is waiting for it
-    // to change: the processor rests until it has.
+    // to change: the processor rests until it has. Keys typed meanwhile are
+    // read as they come, so that the escape delay is measured from when
+    // each byte came, not from the end of a tone.
     for (int64_t sleep = clock_sleep_before_reading(term.readings, now.microseconds); sleep > 0;
          sleep = clock_sleep_before_reading(term.readings, now.microseconds)) {
-      wait_for_event_without_input(sleep);
+      wait_and_read(sleep);
       now = local_time_of_day();
     }
     midnight = midnight_passed(term.days, now.day);
@@ -281,10 +299,6 @@ class TerminalBackend final : public Backend {
 
  private:
   static constexpr uint8_t color_text_mode = 3;  // 80 x 25 colour text
-
-  static void wait_for_event_without_input(int64_t microseconds) {
-    if (wait_for_input(-1, microseconds) == WaitResult::Signal) handle_signals();
-  }
 };
 TerminalBackend backend_instance;
 
@@ -383,7 +397,10 @@ int start() {
     set_program_modes();
   }
 
-  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")));
+  // In a locale of one byte a character the terminal types its characters
+  // so, not in UTF-8.
+  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")),
+                              MB_CUR_MAX == 1 ? locale_character : nullptr);
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
   term.adapter = screen_start(term.out_fd, colour_wanted(), rows, columns);

@@ -33,50 +33,15 @@ static_assert(max_sequence + 2 <= KeyDecoder::max_pending);
 enum Modifier : uint8_t { plain = 0, shift = 1, ctrl = 2, alt = 3 };
 
 // The keys that escape sequences stand for.
+// clang-format off
 enum Key : uint8_t {
-  up,
-  down,
-  right,
-  left,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  delete_key,
-  back_tab,
-  pad_enter,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  pad_star,
-  pad_plus,
-  pad_comma,
-  pad_minus,
-  pad_point,
-  pad_slash,
-  pad_0,
-  pad_1,
-  pad_2,
-  pad_3,
-  pad_4,
-  pad_5,
-  pad_6,
-  pad_7,
-  pad_8,
-  pad_9,
-  pad_equals,
+  up, down, right, left, home, end, page_up, page_down, insert, delete_key, back_tab, pad_enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  pad_star, pad_plus, pad_comma, pad_minus, pad_point, pad_slash,
+  pad_0, pad_1, pad_2, pad_3, pad_4, pad_5, pad_6, pad_7, pad_8, pad_9, pad_equals,
   key_count
 };
+// clang-format on
 
 // The keyboard BIOS entries (AH:AL) of each key as the read-key call gives
 // them; 0 where it gives nothing (the combinations only the later call for
@@ -201,22 +166,6 @@ constexpr uint16_t function_capability_key(int n) {
 }
 
 static_assert(std::size(capability_rows) + max_function_capability <= KeyTable::capacity);
-
-void table_add(KeyTable& table, const char* bytes, uint16_t key) {
-  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
-  const size_t length = std::strlen(bytes);
-  // Only strings that begin with ESC are sequences; the others (a Backspace
-  // of 8 or 127, a cursor key of a control character on an old terminal)
-  // are read as the characters they are.
-  if (length < 2 || length > KeyTable::max_length || bytes[0] != '\x1b') return;
-  if (table.count == KeyTable::capacity) return;
-  for (size_t i = 0; i < table.count; ++i)
-    if (std::strcmp(table.entries[i].bytes, bytes) == 0) return;
-  KeyTable::Entry& entry = table.entries[table.count++];
-  std::memcpy(entry.bytes, bytes, length + 1);
-  entry.length = static_cast<uint8_t>(length);
-  entry.key = key;
-}
 
 DecodedKey bios_key(uint16_t bios) {
   if (bios == 0) return {};
@@ -551,7 +500,7 @@ TableMatch match_table(const KeyTable& table, const unsigned char* p, size_t n) 
 }
 
 // An escape sequence at the front (p[0] is ESC, n >= 2): a key, none, or
-// bytes that may still become one. `meta` is false inside an Alt prefix.
+// bytes that may still become one.
 struct SequenceStep {
   Step step;
   SequenceKey key;
@@ -612,9 +561,21 @@ Step decode_escape(const KeyTable& table, const unsigned char* p, size_t n, bool
   return done(character.length + 1);
 }
 
-Step decode_one(const KeyTable& table, const unsigned char* p, size_t n, bool final) {
-  if (p[0] == esc) return decode_escape(table, p, n, final);
+// A character of an 8-bit character set, one byte.
+Step decode_byte(char32_t (*byte_charset)(unsigned char), unsigned char byte) {
+  const char32_t c = byte_charset(byte);
+  const int cp437 = c != 0 ? pc::cp437_from_unicode(c) : -1;
+  return done(1, cp437 > 0 ? bios_key(static_cast<uint16_t>(cp437)) : DecodedKey{});
+}
+
+Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
+  if (p[0] == esc) {
+    // Alt and a character beyond ASCII is no PC key.
+    if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80) return done(2);
+    return decode_escape(d.table, p, n, final);
+  }
   if (p[0] < 0x80) return done(1, control_or_ascii(p[0]));
+  if (d.byte_charset != nullptr) return decode_byte(d.byte_charset, p[0]);
   return decode_utf8(p, n, final);
 }
 
@@ -641,7 +602,7 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
         continue;
       }
     }
-    const Step step = decode_one(d.table, buffer + pos, length - pos, final);
+    const Step step = decode_one(d, buffer + pos, length - pos, final);
     if (step.kind == Step::NeedMore) break;
     if (step.kind == Step::TooLong) d.discarding = true;
     emit(out, step.key);
@@ -657,12 +618,44 @@ void keep_pending(KeyDecoder& d, const unsigned char* rest, size_t length, int64
   d.pending_since_us = since_us;
 }
 
+// The table as it is built: the strings taken so far, kept or not.
+struct TableBuild {
+  KeyTable table;
+  const char* seen[KeyTable::capacity] = {};
+  size_t seen_count = 0;
+};
+
+// One terminfo string for a key. Only strings that begin with ESC are
+// sequences; the others (a Backspace of 8 or 127, a cursor key of a
+// control character on an old terminal) are read as the characters they
+// are. A string taken already keeps its first meaning, and one that the
+// common forms read as the same key needs no row.
+void table_take(TableBuild& b, const char* bytes, uint16_t key) {
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
+  const size_t length = std::strlen(bytes);
+  if (length < 2 || length > KeyTable::max_length || bytes[0] != '\x1b') return;
+  for (size_t i = 0; i < b.seen_count; ++i)
+    if (std::strcmp(b.seen[i], bytes) == 0) return;
+  if (b.seen_count == KeyTable::capacity) return;
+  b.seen[b.seen_count++] = bytes;
+  const Parse common = parse_sequence(reinterpret_cast<const unsigned char*>(bytes), length);
+  if (common.kind == Parse::Complete && common.length == length && common.key.key == key >> 2 &&
+      common.key.modifier == (key & 3))
+    return;
+  KeyTable& table = b.table;
+  if (table.count == KeyTable::capacity) return;
+  KeyTable::Entry& entry = table.entries[table.count++];
+  std::memcpy(entry.bytes, bytes, length + 1);
+  entry.length = static_cast<uint8_t>(length);
+  entry.key = key;
+}
+
 }  // namespace
 
 KeyTable key_table_build(TerminfoLookup lookup) {
-  KeyTable table;
-  if (lookup == nullptr) return table;
-  for (const CapabilityRow& row : capability_rows) table_add(table, lookup(row.name), row.key);
+  TableBuild b;
+  if (lookup == nullptr) return b.table;
+  for (const CapabilityRow& row : capability_rows) table_take(b, lookup(row.name), row.key);
   for (int n = 1; n <= max_function_capability; ++n) {
     char name[8];
     name[0] = 'k';
@@ -671,9 +664,9 @@ KeyTable key_table_build(TerminfoLookup lookup) {
     if (n >= 10) name[i++] = static_cast<char>('0' + n / 10);
     name[i++] = static_cast<char>('0' + n % 10);
     name[i] = 0;
-    table_add(table, lookup(name), function_capability_key(n));
+    table_take(b, lookup(name), function_capability_key(n));
   }
-  return table;
+  return b.table;
 }
 
 int escape_delay_ms(const char* escdelay) {
@@ -684,8 +677,9 @@ int escape_delay_ms(const char* escdelay) {
   return value > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(value);
 }
 
-KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay) {
+KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay, ByteCharset byte_charset) {
   KeyDecoder d;
+  d.byte_charset = byte_charset;
   d.table = key_table_build(lookup);
   if (escape_delay < 0) escape_delay = 0;
   if (escape_delay > max_escape_delay_ms) escape_delay = max_escape_delay_ms;

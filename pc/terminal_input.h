@@ -1,21 +1,24 @@
 // The terminal backend's key decoder: the bytes a terminal sends for its
 // keys in, the keystrokes of a PC/AT with a US keyboard out, as its keyboard
 // BIOS hands them to the program (scan code and character). Nothing here
-// reads the terminal, reads a clock or knows curses: the caller hands in
+// reads the terminal, reads a clock or knows the terminal library: the caller hands in
 // what one read() gave and the time it was read, and asks when the escape
 // delay runs out, so every case is a table test.
 //
 // Use by the backend:
 //   setupterm(...);  // then
-//   KeyDecoder keys = key_decoder_new(terminfo_string, escape_delay_ms(getenv("ESCDELAY")));
+//   KeyDecoder keys = key_decoder_new(terminfo_string, escape_delay_ms(getenv("ESCDELAY")),
+//                                     MB_CUR_MAX == 1 ? byte_charset : nullptr);
 //   loop:
 //     deadline = key_decoder_deadline(keys);  // no_key_deadline: wait for input alone
 //     ppoll(terminal, deadline == no_key_deadline ? infinite : deadline - now);
-//     if readable:   n = read(fd, buf, key_read_size);  key_decoder_feed(keys, buf, n, now, out);
-//     else if timed out:                                 key_decoder_expire(keys, now, out);
+//     if readable:   n = read(fd, buf, room);  key_decoder_feed(keys, buf, n, now, out);
+//     else if timed out:                        key_decoder_expire(keys, now, out);
 //     act on out.keys[0 .. out.count) in order
-// where now is CLOCK_MONOTONIC in microseconds and terminfo_string wraps
-// tigetstr (it may hand back nullptr or (char*)-1 for an absent string).
+// where now is CLOCK_MONOTONIC in microseconds, terminfo_string wraps
+// tigetstr (it may hand back nullptr or (char*)-1 for an absent string),
+// and room is at most key_read_size and one less than the keys the caller
+// can still keep: a call gives at most one key more than the bytes.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,6 @@ enum class KeyAction : uint8_t {
   Suspend,    // Ctrl-Z: the shell gets the terminal until the program resumes
   Redraw,     // Ctrl-L: the terminal is painted again from scratch
   Resize,     // the terminal changed size (from SIGWINCH, never from bytes)
-  Escape,     // only the ncurses reader's: an ESC byte it did not make a key of
 };
 
 struct DecodedKey {
@@ -42,6 +44,11 @@ struct DecodedKey {
 // A terminfo string capability by name ("kcuu1", "kHOM5"), as tigetstr
 // answers after setupterm: nullptr or (char*)-1 when the terminal has none.
 using TerminfoLookup = const char* (*)(const char* capname);
+
+// The character a byte from 80h up stands for in a terminal's 8-bit
+// character set (ISO 8859-1 and the like), 0 for none: for a terminal that
+// does not speak UTF-8, as btowc() answers in its locale.
+using ByteCharset = char32_t (*)(unsigned char byte);
 
 // The keys of this terminal: its terminfo key strings that begin with ESC,
 // each with the PC key it stands for. The common xterm, rxvt and Linux
@@ -89,10 +96,15 @@ struct KeyDecoder {
   unsigned char pending[max_pending] = {};
   size_t pending_length = 0;
   int64_t pending_since_us = 0;
-  bool discarding = false;  // inside an over-long sequence, swallowed to its end
+  bool discarding = false;             // inside an over-long sequence, swallowed to its end
+  ByteCharset byte_charset = nullptr;  // see key_decoder_new
 };
 
-KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms);
+// A decoder for one terminal: its terminfo strings (nullptr: none), the
+// escape delay, and its 8-bit character set (nullptr: the terminal speaks
+// UTF-8).
+KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
+                           ByteCharset byte_charset = nullptr);
 
 // Decodes `count` bytes (at most key_read_size; the rest is not looked at)
 // read at `now_us` (monotonic microseconds), after what was pending.
@@ -100,9 +112,9 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms);
 // - printable ASCII and the control characters as the US keys that type
 //   them; 8 and 127 are Backspace (0E08h); Ctrl-C, Ctrl-L, Ctrl-Z are
 //   Interrupt, Redraw, Suspend;
-// - UTF-8 as the code page 437 byte (scan code 0), nothing for a character
-//   the code page lacks; a malformed byte is swallowed alone, the byte after
-//   it decoded afresh;
+// - UTF-8 (or the terminal's 8-bit character set) as the code page 437
+//   byte (scan code 0), nothing for a character the code page lacks; a
+//   malformed byte is swallowed alone, the byte after it decoded afresh;
 // - cursor, editing and function keys in every common form, with Shift,
 //   Ctrl and Alt as the PC's keyboard BIOS gives them (Ctrl-Home 7700h,
 //   Ctrl-End 7500h, Shift-F1 5400h; a combination the PC has not: nothing);

@@ -450,16 +450,71 @@ TEST_F(Terminal, TheTitleAndTheFirstPageSendNoStrayControlCharacter) {
   EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
 }
 
-TEST_F(Terminal, EscTypedAheadOfAKeyIsNotLost) {
+// A terminal sends Alt and a key as ESC and the key in one burst: that is
+// the PC's Alt key, which no page takes, and never Esc and then the key,
+// which would ask the quit question and answer it. Esc, then a key after
+// the escape delay, are both keys.
+TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
   start_at_title();
-  go_to_first_page();
-  // Esc, then "Y" for the quit question as soon as the escape delay has
-  // passed; in one burst the two would be Alt+Y.
+  term_.send("\x1bx");  // Alt-X at the title: a key like any other, not Esc
+  ASSERT_TRUE(term_.wait_for_screen_text("General Defaults", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  const int bells = term_.bells();
+  for (const char* alt : {"\x1by", "\x1b\r", "\x1bn",
+                          "\x1b"
+                          "1"}) {
+    term_.send(alt);
+    ASSERT_TRUE(term_.wait_quiet(150, step_ms));
+  }
+  EXPECT_TRUE(term_.running());
+  EXPECT_EQ(term_.row_text(24).find("Do you want to Quit"), std::string::npos) << term_.dump();
+  EXPECT_EQ(term_.bells() - bells, 3)
+      << "the chooser's blip for Alt-Y, Alt-N, Alt-1; Alt-Enter is none";
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+
   term_.send("\x1b");
-  ASSERT_TRUE(term_.wait_quiet(60, step_ms));  // longer than the escape delay
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);
+}
+
+// Keys typed while a tone sounds are read as they come: Esc, a pause, and
+// a key are Esc and the key, even if both were typed before the tone ended.
+TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+  const int bells = term_.bells();
+  term_.send("x");  // refused: two tones, about 110 ms
+  ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms));
+  term_.send("\x1b");                          // refused in its turn: Esc is no answer here
+  ASSERT_TRUE(term_.wait_quiet(40, step_ms));  // longer than the escape delay
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  EXPECT_EQ(term_.exit_status()->code, 0);
+  EXPECT_EQ(term_.bells() - bells, 4) << "x and Esc refused, each with its two tones";
+}
+
+// Keys typed far ahead (a paste) wait in the terminal for room in the
+// keyboard buffer; none is lost.
+TEST_F(Terminal, KeysTypedFarAheadAreNotLost) {
+  Profile quiet;  // refused keys without their tones, so that this is quick
+  quiet.sound = 0;
+  profile = quiet;
+  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  start_at_title();
+  go_to_first_page();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  term_.send(std::string(100, 'x') + "n");  // 100 refused, then the answer that stays
+  ASSERT_TRUE(term_.wait_until(
+      [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
+      << "the answer after the paste was lost\n"
+      << term_.dump();
+  EXPECT_TRUE(term_.running());
 }
 
 // A profile whose modem string holds escape sequences: a text that would

@@ -467,6 +467,36 @@ TEST(TerminalInput, AFullReadAfterAWaitingEsc) {
   EXPECT_EQ(out.keys[key_read_size].bios, 0x1E61);
 }
 
+// A terminal of ISO 8859-1, whose bytes from 80h up are characters of
+// their own, no UTF-8.
+char32_t latin1(unsigned char byte) {
+  return byte >= 0xA0 ? byte : 0;  // 80h-9Fh are its C1 controls
+}
+
+TEST(TerminalInput, AnEightBitTerminalsCharacters) {
+  const KeyDecoder decoder = key_decoder_new(nullptr, default_escape_delay_ms, latin1);
+  const Case eight_bit[] = {
+      {"\xe9", {0x0082}},  // é
+      {"\xa3", {0x009C}},  // £
+      {"\xe9\xa3"
+       "a",
+       {0x0082, 0x009C, 0x1E61}},
+      {"\xa4", {}},  // the currency sign has no byte
+      {"\x9b"
+       "a",
+       {0x1E61}},          // a C1 control is no key
+      {"\xc3\xa9", {}},    // UTF-8 here is Ã and ©, which the code page lacks
+      {"\xc4", {0x008E}},  // Ä
+      {"\x1b\xe9", {}},    // Alt-é
+      {"\x1b"
+       "y",
+       {0x1500}},
+      {"\x1b[A", {0x4800}},
+      {"\x1b", {0x011B}},
+  };
+  for (const Case& c : eight_bit) EXPECT_EQ(decode(decoder, c.bytes), c.keys) << shown(c.bytes);
+}
+
 // A terminal whose terminfo entry names strings of its own.
 const char* odd_terminal(const char* name) {
   const struct {
@@ -494,7 +524,8 @@ const char* odd_terminal(const char* name) {
 
 TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
   const KeyDecoder decoder = key_decoder_new(odd_terminal, default_escape_delay_ms);
-  EXPECT_EQ(decoder.table.count, 8u);
+  // Rows for the strings of its own; the common forms need none.
+  EXPECT_EQ(decoder.table.count, 7u);
   const Case odd[] = {
       {"\x1b[e", {0x4F00}},     {"\x1b[30~", {0x7700}},
       {"\x1b[31~", {0x7500}},   {"\x1b\t", {0x0F00}},
