@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ov5pro/commands.h"
+#include "profile/file_io.h"
 #include "profile/reader.h"
 
 #ifndef OV5_VERSION
@@ -69,6 +70,7 @@ int print_and_exit(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  profile_io::prepare_process();
   std::vector<std::string_view> operands;
   bool json = false;
   bool force = false;

@@ -61,8 +61,8 @@ TEST_F(SaveExitTest, EveryFailedStepEndsWithStatusOneAndTheOldProfile) {
   for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
 
   // Steps with a way round (see the writer's tests) are left out here.
-  const Step fatal[] = {Step::Inspect, Step::OpenExisting, Step::SetMode,       Step::Write,
-                        Step::Flush,   Step::Rename,       Step::FlushDirectory};
+  const Step fatal[] = {Step::Inspect, Step::OpenExisting, Step::SetMode, Step::Write,
+                        Step::Flush,   Step::LinkUnnamed,  Step::Rename,  Step::FlushDirectory};
   int runs = 0;
   for (const Step step : fatal) {
     for (int call = 1; call <= counts[int(step)]; ++call) {
@@ -87,6 +87,7 @@ TEST_F(SaveExitTest, EveryFailedStepEndsWithStatusOneAndTheOldProfile) {
 }
 
 TEST_F(SaveExitTest, ProfileThatCannotBeCreatedEndsWithStatusOne) {
+  profile_io::fail_call(Step::CreateUnnamed, 1, EACCES);
   profile_io::fail_call(Step::Create, 1, EACCES);
   const Outcome failed = run_and_save();
   EXPECT_EQ(failed.status, 1);
