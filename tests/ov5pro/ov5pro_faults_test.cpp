@@ -1,5 +1,6 @@
-// ov5pro where the world breaks things: a file-size limit, a profile arriving through a pipe as slowly as its writer sends
-// it, and the process killed at every system call of a save, after which
+// ov5pro where the world breaks things: a file-size limit, a profile
+// arriving through a pipe as slowly as its writer sends it, and the process
+// killed at every system call of a save, after which
 // the next save leaves the profile and nothing else.
 #include <gtest/gtest.h>
 #include <unistd.h>
