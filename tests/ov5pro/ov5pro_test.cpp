@@ -2,7 +2,6 @@
 // output, its exit status and the files it leaves, against profiles built here
 // from the file layout and against the setup program's own load and save.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +43,19 @@ std::string contents_of(int fd) {
   return text;
 }
 
+// The program is opened before any test runs, while the test may still be
+// root: after a drop to another user its path may lead through a directory
+// only root may enter (a clone in a home of mode 0700), but an open file
+// runs all the same.
+const int binary = ::open(OV5PRO_BINARY, O_PATH | O_CLOEXEC);
+
 // Runs the built ov5pro with these arguments, in the current directory.
 Outcome ov5pro(const std::vector<std::string>& args) {
   Outcome run;
+  if (binary < 0) {
+    ADD_FAILURE() << "cannot open " << OV5PRO_BINARY;
+    return run;
+  }
   char out_name[] = "/tmp/ov5pro-out-XXXXXX";
   char err_name[] = "/tmp/ov5pro-err-XXXXXX";
   const int out = ::mkstemp(out_name);
@@ -64,15 +73,15 @@ Outcome ov5pro(const std::vector<std::string>& args) {
   for (std::string& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::fexecve(binary, argv.data(), environ);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
   } else {
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -554,7 +563,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
 
   // A profile the user may read but not change: the save fails, the file
   // stays.
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   write_file("OV5.PRO", defaults_image(), 0444);
   ASSERT_EQ(::chmod(".", 0555), 0);
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
