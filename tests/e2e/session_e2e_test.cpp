@@ -128,8 +128,9 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
 
 namespace {
 
-// A save that fails says so where the user can read it, once the full
-// screen is gone, and the status tells a script.
+// A save that fails says so on row 24 and, once the full screen is gone,
+// where the user can read it; leaving without a good save after it, the
+// status tells a script.
 TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "OV5.PRO");  // cannot be replaced
@@ -145,6 +146,14 @@ TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
   term.press(Key::F10);
   ASSERT_TRUE(term.wait_for_screen_text("save changes and Quit?", step_ms)) << term.dump();
+  term.type("y");
+  ASSERT_TRUE(term.wait_for_text(24, 0, "error message: cannot save OV5.PRO: Is a directory",
+                                 step_ms))
+      << term.dump();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("<F10> to save", step_ms)) << term.dump();
+  term.press(Key::Esc);
+  ASSERT_TRUE(term.wait_for_screen_text("Quit without saving?", step_ms)) << term.dump();
   term.type("y");
   ASSERT_TRUE(term.wait_exit(step_ms));
   ASSERT_TRUE(term.exit_status()->exited);
