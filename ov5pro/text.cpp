@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace ov5pro {
 
@@ -50,7 +50,8 @@ bool next_char(std::string_view text, size_t& i, char32_t& c) {
 
 std::string utf8_from_cp437(std::string_view bytes) {
   std::string out;
-  for (const char b : bytes) pc::append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(b)]);
+  for (const char b : bytes)
+    text::append_utf8(out, text::cp437_glyphs[static_cast<unsigned char>(b)]);
   return out;
 }
 
@@ -60,7 +61,7 @@ Conversion cp437_from_utf8(std::string_view utf8, std::string& out, char32_t& of
   while (i < utf8.size()) {
     char32_t c = 0;
     if (!next_char(utf8, i, c)) return Conversion::NotUtf8;
-    const int b = c == 0 ? -1 : pc::cp437_from_unicode(c);
+    const int b = c == 0 ? -1 : text::cp437_from_unicode(c);
     if (b < 0) {
       offending = c;
       return Conversion::NotInCp437;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/texts.h"
 #include "ov5pro/text.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
+#include "text/texts.h"
 
 namespace ov5pro {
 

@@ -15,7 +15,6 @@
 
 #include "../profile/profile_fixture.h"
 #include "console/keyboard.h"
-#include "pc/cp437.h"
 #include "pc/scripted.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -23,6 +22,7 @@
 #include "settings/value_texts.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
+#include "text/cp437.h"
 
 extern char** environ;
 
@@ -97,7 +97,7 @@ Outcome ov5pro(const std::vector<std::string>& args) {
 std::string utf8(std::string_view cp437) {
   std::string out;
   for (const char byte : cp437)
-    pc::append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(byte)]);
+    text::append_utf8(out, text::cp437_glyphs[static_cast<unsigned char>(byte)]);
   return out;
 }
 

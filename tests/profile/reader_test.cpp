@@ -15,6 +15,7 @@
 #include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile_fixture.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "profile/file_io.h"
 #include "profile/reader.h"
 #include "profile_fixture.h"
+#include "shell/shell.h"
 
 namespace {
 
