@@ -293,6 +293,9 @@ void undo_modes() {
 void undo_curses() {
   curs_set(1);
   endwin();
+  // The full screen is undone and ncurses' copy of the terminal goes: a
+  // crash from here on only puts the modes back.
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
   delscreen(term.screen);
   term.screen = nullptr;
   std::fclose(term.out);
@@ -324,8 +327,10 @@ const char* capability(const char* name) {
 // What undoes the full screen, for a crash handler that cannot ask ncurses.
 void arm_crash_restore() {
   static char reset[256];
-  std::snprintf(reset, sizeof reset, "%s%s%s%s", capability("sgr0"), capability("cnorm"),
-                capability("rmkx"), capability("rmcup"));
+  // The normal screen first: leaving the alternate one restores the cursor
+  // saved on entering it, and one never saved may be a hidden one.
+  std::snprintf(reset, sizeof reset, "%s%s%s%s", capability("rmcup"), capability("sgr0"),
+                capability("cnorm"), capability("rmkx"));
   crash_restore_set(term.out_fd, reset, term.have_modes ? &term.modes : nullptr);
 }
 
@@ -354,10 +359,22 @@ int start() {
   }
   push_undo(signals_restore);
 
-  if (tcgetattr(STDIN_FILENO, &term.modes) == 0) {
-    term.have_modes = true;
-    push_undo(undo_modes);
+  if (tcgetattr(STDIN_FILENO, &term.modes) == 0) term.have_modes = true;
+  // The crash handlers are in place before the first change to the terminal
+  // (newterm already sets modes) and go only after its last undo: until the
+  // full screen's strings are known they put back the modes alone.
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
+  crash_handlers_install();
+  push_undo(crash_handlers_restore);
+  static bool exit_hooks = false;
+  if (!exit_hooks) {
+    exit_hooks = true;
+    std::atexit(at_exit);
+#if defined(OV5_SANITIZED)
+    __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
   }
+  if (term.have_modes) push_undo(undo_modes);
 
   // ncurses writes to a copy of the terminal of its own, so that standard
   // output and standard error can be captured meanwhile.
@@ -394,6 +411,7 @@ int start() {
     return 2;
   }
   set_term(term.screen);
+  arm_crash_restore();  // before ncurses writes its first byte
   push_undo(undo_curses);
 
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-Q and Ctrl-S arrive as keys
@@ -418,18 +436,6 @@ int start() {
   endwin();
   doupdate();
   term.adapter = screen_start(colour_wanted());
-
-  arm_crash_restore();
-  crash_handlers_install();
-  push_undo(crash_handlers_restore);
-  static bool exit_hooks = false;
-  if (!exit_hooks) {
-    exit_hooks = true;
-    std::atexit(at_exit);
-#if defined(OV5_SANITIZED)
-    __sanitizer_set_death_callback(on_sanitizer_death);
-#endif
-  }
 
   set_backend(&backend_instance);
   push_undo(undo_backend);

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../profile/profile_fixture.h"
+#include "support/strace_calls.h"
 
 namespace {
 
@@ -129,29 +129,12 @@ TEST_F(Ov5proFaults, APipeIsReadWholeHoweverSlowItsWriter) {
   EXPECT_EQ(many.status, 0) << many.err;
 }
 
-// One system call of a run: its name and which call of that name it is.
-struct SystemCall {
-  std::string name;
-  int nth;
-};
-
 // The system calls that ov5pro makes from its first use of the profile to
-// its end, as strace lists them.
+// its end.
 std::vector<SystemCall> calls_of_a_save(const std::string& command) {
   const ScriptRun traced = script("strace -qq -o trace.log " + command);
   EXPECT_EQ(traced.status, 0) << traced.err;
-  std::ifstream log("trace.log");
-  std::vector<SystemCall> calls;
-  std::map<std::string, int> seen;
-  bool in_window = false;
-  for (std::string line; std::getline(log, line);) {
-    const size_t paren = line.find('(');
-    if (line.empty() || paren == std::string::npos || line[0] == '+' || line[0] == '-') continue;
-    const std::string name = line.substr(0, paren);
-    const int nth = ++seen[name];
-    in_window = in_window || line.find("OV5.PRO") != std::string::npos;
-    if (in_window) calls.push_back({name, nth});
-  }
+  std::vector<SystemCall> calls = system_calls_in_log("trace.log", "OV5.PRO");
   ::unlink("trace.log");
   return calls;
 }
@@ -174,9 +157,9 @@ TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfi
     const std::string point = call.name + " call " + std::to_string(call.nth);
     SCOPED_TRACE(point);
     write_file("OV5.PRO", old);
-    const ScriptRun run =
-        script("strace -qq -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
-               ":signal=SIGKILL:when=" + std::to_string(call.nth) + " " + save);
+    std::string strace = "strace -qq -o /dev/null";
+    for (const std::string& argument : strace_inject(call, "SIGKILL")) strace += " " + argument;
+    const ScriptRun run = script(strace + " " + save);
     if (run.status == 128 + SIGKILL) ++killed;
     const Bytes after_kill = read_file("OV5.PRO");
     EXPECT_TRUE(after_kill == old || after_kill == fresh) << after_kill.size() << " bytes";
