@@ -16,6 +16,7 @@
 
 #include "../profile/profile_fixture.h"
 #include "console/keyboard.h"
+#include "ov5pro_runner.h"
 #include "pc/cp437.h"
 #include "pc/scripted.h"
 #include "profile/reader.h"
@@ -25,65 +26,7 @@
 #include "shell/shell.h"
 #include "support/byte_diff.h"
 
-extern char** environ;
-
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string contents_of(int fd) {
-  std::string text;
-  ::lseek(fd, 0, SEEK_SET);
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<size_t>(n));
-  return text;
-}
-
-// Runs the built ov5pro with these arguments, in the current directory.
-Outcome ov5pro(const std::vector<std::string>& args) {
-  Outcome run;
-  char out_name[] = "/tmp/ov5pro-out-XXXXXX";
-  char err_name[] = "/tmp/ov5pro-err-XXXXXX";
-  const int out = ::mkstemp(out_name);
-  const int err = ::mkstemp(err_name);
-  if (out < 0 || err < 0) {
-    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
-    return run;
-  }
-  ::unlink(out_name);
-  ::unlink(err_name);
-
-  std::vector<std::string> storage = {OV5PRO_BINARY};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-  } else {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  run.out = contents_of(out);
-  run.err = contents_of(err);
-  ::close(out);
-  ::close(err);
-  return run;
-}
 
 std::string utf8(std::string_view cp437) {
   std::string out;
@@ -148,7 +91,7 @@ TEST_F(Ov5pro, ShowOfTheDefaultsIsEveryPageAsTheSetupProgramShowsIt) {
   reset_value_texts();
   ASSERT_EQ(read_profile_file("OV5.PRO", nullptr), 0);
   build_value_texts();
-  std::string expected = "OV5.PRO: version 5.1A\n";
+  std::string expected = "\"OV5.PRO\": version 5.1A\n";
   for (int16_t s = 0; s < screen_count; ++s) {
     expected += std::string("\n") + screen_titles[s] + "\n";
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n) {
@@ -251,7 +194,8 @@ TEST_F(Ov5pro, CheckReportsExactlyTheReadersReplacements) {
     image.resize(300);
     cases.push_back({"cut 5.1A", image,
                      "reading stopped at item 69 modem_init: the file ends after 300 bytes, within "
-                     "the item (bytes 280 to 340); items 69 to 73 are not read\n",
+                     "the item (bytes 280 to 340); items 69 to 73 are not read and keep their "
+                     "built-in values\n",
                      1});
   }
   cases.push_back({"5.00", older(defaults_image(), "OV 5.00", 213),
@@ -280,7 +224,7 @@ TEST_F(Ov5pro, CheckReportsExactlyTheReadersReplacements) {
     write_file("OV5.PRO", c.image);
     const Outcome run = ov5pro({"check"});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, "OV5.PRO: version " +
+    EXPECT_EQ(run.out, "\"OV5.PRO\": version " +
                            std::string(c.image.size() >= 7
                                            ? std::string(c.image.begin() + 3, c.image.begin() + 7)
                                            : "") +
@@ -300,15 +244,15 @@ TEST_F(Ov5pro, CheckAndShowOfAFileThatCannotBeRead) {
   put_tag(foreign, "OV 4.00");
   const Bytes whole = defaults_image();
   const Case cases[] = {
-      {"missing", false, {}, "ov5pro: OV5.PRO: No such file or directory\n"},
+      {"missing", false, {}, "ov5pro: \"OV5.PRO\": No such file or directory\n"},
       {"empty",
        true,
        {},
-       "ov5pro: OV5.PRO: not a profile: 0 bytes, fewer than its 10-byte header\n"},
+       "ov5pro: \"OV5.PRO\": not a profile: 0 bytes, fewer than its 10-byte header\n"},
       {"short", true, Bytes(whole.begin(), whole.begin() + 9),
-       "ov5pro: OV5.PRO: not a profile: 9 bytes, fewer than its 10-byte header\n"},
+       "ov5pro: \"OV5.PRO\": not a profile: 9 bytes, fewer than its 10-byte header\n"},
       {"foreign tag", true, foreign,
-       "ov5pro: OV5.PRO: not a profile: it starts with none of \"OV 5.00\", \"OV 5.10\", \"OV "
+       "ov5pro: \"OV5.PRO\": not a profile: it starts with none of \"OV 5.00\", \"OV 5.10\", \"OV "
        "5.1A\"\n"},
   };
   for (const Case& c : cases) {
@@ -332,9 +276,9 @@ TEST_F(Ov5pro, CheckAndShowOfAFileThatCannotBeRead) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("  Do you want the sound On or Off          OFF\n"), std::string::npos);
   EXPECT_EQ(run.err,
-            "ov5pro: OV5.PRO: damaged: reading stopped at item 69 modem_init: the file ends after "
-            "300 bytes, within the item (bytes 280 to 340); items 69 to 73 are not read; those "
-            "settings show their built-in values\n");
+            "ov5pro: \"OV5.PRO\": damaged: reading stopped at item 69 modem_init: the file ends "
+            "after 300 bytes, within the item (bytes 280 to 340); items 69 to 73 are not read and "
+            "keep their built-in values\n");
 }
 
 // One accepted assignment: the change it makes to the built-in defaults and
@@ -389,6 +333,38 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
       {{"data_drive=d"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "D:"); }, ""},
       {{"data_drive=E:"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "E:"); }, ""},
       {{"data_drive="}, [](Profile& p) { std::snprintf(p.data_drive, 3, " :"); }, ""},
+      // What show and show --json print is taken back: texts with the spaces
+      // that fill them to their width, and the stored value of an option or
+      // a colour.
+      {{"sound=0"}, [](Profile& p) { p.sound = 0; }, ""},
+      {{"date_format=DD-MM-YY  "}, [](Profile& p) { p.date_format = 2; }, ""},
+      {{"pad_char=176"}, [](Profile& p) { p.pad_char = 176; }, ""},
+      {{"money_sign=157"}, [](Profile& p) { p.money_sign = 157; }, ""},
+      {{"footer_position=3"}, [](Profile& p) { p.footer_position = 3; }, ""},
+      {{"negative_brackets=[60, 41]"},
+       [](Profile& p) {
+         p.negative_brackets.opening = '<';
+         p.negative_brackets.closing = ')';
+       },
+       ""},
+      {{"negative_brackets=[91,93]"},
+       [](Profile& p) {
+         p.negative_brackets.opening = '[';
+         p.negative_brackets.closing = ']';
+       },
+       ""},
+      {{"color_input=112"}, [](Profile& p) { p.color_input = 112; }, ""},
+      {{"color_exit=YELLOW ON BLUE       "}, [](Profile& p) { p.color_exit = 30; }, ""},
+      {{"label_vertical_spacing=9  "}, [](Profile& p) { p.label_vertical_spacing = 9; }, ""},
+      {{"data_path=" + std::string(64, ' ')},
+       [](Profile& p) { std::snprintf(p.data_path, sizeof p.data_path, "%64s", ""); },
+       ""},
+      {{"modem_init=ATZ" + std::string(70, ' ')},
+       [](Profile& p) { std::snprintf(p.modem_init, sizeof p.modem_init, "%-60s", "ATZ"); },
+       ""},
+      {{"labels_across=0"}, [](Profile& p) { p.labels_across = 0; }, ""},
+      {{"labels_across="}, [](Profile& p) { p.labels_across = 0; }, ""},
+      {{"data_drive=C: "}, [](Profile& p) { std::snprintf(p.data_drive, 3, "C:"); }, ""},
       {{"labels_across=3"}, [](Profile& p) { p.labels_across = 3; }, ""},
       {{"page_width=5"}, [](Profile& p) { p.page_width = 5; }, ""},
       {{"page_width=0"},
@@ -471,9 +447,19 @@ TEST_F(Ov5pro, SetRefusesABadValueAndLeavesTheFileAsItWas) {
       {{"color_input=black on gray"},
        "ov5pro: color_input: \"black on gray\" has GRAY as background, which only a foreground "
        "can be; the background is one of BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, WHITE\n"},
-      {{"color_input=112"},
-       "ov5pro: color_input: \"112\" is not a colour pair such as \"LT CYAN ON BLUE\": a "
-       "foreground, ON, a background\n"},
+      {{"color_input=128"},
+       "ov5pro: color_input: \"128\" is not a colour pair such as \"LT CYAN ON BLUE\" (a "
+       "foreground, ON, a background) nor a stored value 0 to 127\n"},
+      // A stored value is one the list holds, as the reader would keep it.
+      {{"sound=2"}, "ov5pro: sound: \"2\" is not one of OFF, ON\n"},
+      {{"pad_char=65"}, "ov5pro: pad_char: \"65\" is not one of _, *, -, ., », ░, ▒, ▓, ≡, ∙, ■\n"},
+      {{"money_sign=37"}, "ov5pro: money_sign: \"37\" is not one of $, £, ¥\n"},
+      {{"negative_brackets=[60, 60]"},
+       "ov5pro: negative_brackets: \"[60, 60]\" is not one of (), <>, []\n"},
+      {{"negative_brackets=[40 41]"},
+       "ov5pro: negative_brackets: \"[40 41]\" is not one of (), <>, []\n"},
+      {{"labels_across=00"},
+       "ov5pro: labels_across: \"00\" cannot be typed here; the field takes 1, 2, 3, 4, 5\n"},
       {{"data_drive=1"},
        "ov5pro: data_drive: \"1\" is not a drive letter A to Z (or empty for none)\n"},
       {{"data_drive=CD"},
@@ -509,9 +495,9 @@ TEST_F(Ov5pro, SetRefusesABadValueAndLeavesTheFileAsItWas) {
     const Outcome run = ov5pro(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "ov5pro: OV5.PRO: 1 stored value was replaced on reading, as the setup program "
-              "replaces them (ov5pro check tells which)\n" +
-                  c.message + "ov5pro: OV5.PRO: nothing written\n");
+              "ov5pro: \"OV5.PRO\": 1 stored value was replaced on reading, as the setup "
+              "program replaces them (ov5pro check tells which)\n" +
+                  c.message + "ov5pro: \"OV5.PRO\": nothing written\n");
     EXPECT_EQ(read_file("OV5.PRO"), image);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
   }
@@ -540,7 +526,7 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
 TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   Outcome run = ov5pro({"set", "OV5.PRO", "sound=off"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ov5pro: OV5.PRO: No such file or directory; nothing written\n");
+  EXPECT_EQ(run.err, "ov5pro: \"OV5.PRO\": No such file or directory; nothing written\n");
   EXPECT_FALSE(file_exists("OV5.PRO"));
 
   Bytes cut = defaults_image();
@@ -548,7 +534,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   write_file("OV5.PRO", cut);
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("ov5pro: OV5.PRO: damaged: reading stopped at item 69 modem_init"),
+  EXPECT_NE(run.err.find("ov5pro: \"OV5.PRO\": damaged: reading stopped at item 69 modem_init"),
             std::string::npos);
   EXPECT_EQ(read_file("OV5.PRO"), cut);
 
@@ -560,7 +546,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
   ::chmod(".", 0755);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ov5pro: cannot save OV5.PRO: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ov5pro: cannot save \"OV5.PRO\": ", 0), 0u) << run.err;
   EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
 }
 
@@ -574,7 +560,7 @@ TEST_F(Ov5pro, NewWritesTheDefaultsAndReplacesAFileOnlyWhenForced) {
   write_file("other.pro", other);
   run = ov5pro({"new", "other.pro"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ov5pro: other.pro exists; ov5pro new --force replaces it\n");
+  EXPECT_EQ(run.err, "ov5pro: \"other.pro\" exists; ov5pro new --force replaces it\n");
   EXPECT_EQ(read_file("other.pro"), other);
 
   run = ov5pro({"new", "--force", "other.pro"});
@@ -590,7 +576,11 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
 
   run = ov5pro({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "ov5pro (ov5setup) " OV5_VERSION "\n");
+  EXPECT_EQ(
+      run.out.rfind("ov5pro (ov5setup) " OV5_VERSION "\nCopyright (C) 2026 the ov5setup authors.\n"
+                    "License MIT: <https://opensource.org/licenses/MIT>.\n",
+                    0),
+      0u);
 
   const std::vector<std::string> usage_errors[] = {
       {},
@@ -608,9 +598,8 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
     run = ov5pro(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("\nusage: ov5pro show [--json] [FILE] | check [FILE] | set FILE "
-                           "NAME=VALUE... | new [--force] [FILE]\n"),
-              std::string::npos);
+    EXPECT_NE(run.err.find("\nusage: ov5pro "), std::string::npos);
+    EXPECT_EQ(run.err.substr(run.err.size() - 42), "Try 'ov5pro --help' for more information.\n");
   }
   EXPECT_FALSE(file_exists("OV5.PRO"));
 }

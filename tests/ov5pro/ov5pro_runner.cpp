@@ -1,0 +1,94 @@
+// Spawns the built ov5pro with its standard streams in temporary files (or
+// a pipe for standard input), and reads back what it wrote.
+#include "ov5pro_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::string contents_of(int fd) {
+  std::string text;
+  ::lseek(fd, 0, SEEK_SET);
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<size_t>(n));
+  return text;
+}
+
+int scratch_file() {
+  char name[] = "/tmp/ov5pro-stream-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd >= 0) ::unlink(name);
+  return fd;
+}
+
+}  // namespace
+
+Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input) {
+  Outcome run;
+  const int out = scratch_file();
+  const int err = scratch_file();
+  int in = -1;
+  int pipe_ends[2] = {-1, -1};
+  if (input.as_pipe) {
+    // Small inputs only: the whole text waits in the pipe's buffer.
+    if (::pipe(pipe_ends) != 0 || input.bytes.size() > 60000 ||
+        ::write(pipe_ends[1], input.bytes.data(), input.bytes.size()) !=
+            static_cast<ssize_t>(input.bytes.size())) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return run;
+    }
+    ::close(pipe_ends[1]);
+    in = pipe_ends[0];
+  } else {
+    in = scratch_file();
+    if (in >= 0 && (::write(in, input.bytes.data(), input.bytes.size()) !=
+                        static_cast<ssize_t>(input.bytes.size()) ||
+                    ::lseek(in, 0, SEEK_SET) != 0))
+      in = -1;
+  }
+  if (out < 0 || err < 0 || in < 0) {
+    ADD_FAILURE() << "scratch files: " << std::strerror(errno);
+    return run;
+  }
+
+  std::vector<std::string> storage = {OV5PRO_BINARY};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  if (input.out != nullptr)
+    posix_spawn_file_actions_addopen(&actions, 1, input.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+  } else {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  run.out = contents_of(out);
+  run.err = contents_of(err);
+  ::close(out);
+  ::close(err);
+  ::close(in);
+  return run;
+}
