@@ -605,3 +605,300 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profile of values whose assignments need the shell's quoting.
+Bytes quoting_image() {
+  Profile p;
+  p.sound = 0;
+  p.border_type = 2;
+  p.block_exit_key = 0;
+  p.equal_search = 0;
+  std::snprintf(p.modem_init, sizeof p.modem_init, "AT&F S0=1");
+  std::snprintf(p.modem_predial, sizeof p.modem_predial, "it's");
+  p.color_input = 112;
+  std::snprintf(p.data_drive, sizeof p.data_drive, "D:");
+  std::snprintf(p.data_path, sizeof p.data_path, "%-64s", "\\DATA");
+  p.page_width = 132;
+  p.negative_brackets = {'<', ')'};
+  return image_of(p);
+}
+
+constexpr char quoting_diff[] =
+    "sound=OFF\n"
+    "border_type='╔══╗'\n"
+    "block_exit_key='<ENTER>'\n"
+    "equal_search=EXACT\n"
+    "modem_init='AT&F S0=1'\n"
+    "modem_predial='it'\\''s'\n"
+    "color_input='BLACK ON WHITE'\n"
+    "data_drive=D\n"
+    "data_path='\\DATA'\n"
+    "page_width=132\n"
+    "negative_brackets='[60, 41]'\n";
+
+TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
+  write_file("A.PRO", defaults_image());
+  write_file("B.PRO", quoting_image());
+  Outcome run = ov5pro({"diff", "A.PRO", "B.PRO"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, quoting_diff);
+  EXPECT_EQ(run.err, "");
+
+  // Each line, given to the shell, is the one argument NAME=VALUE.
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.out.substr(start, end - start);
+    std::FILE* shell = ::popen(("printf '%s|' " + line).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char words[256] = {};
+    const size_t n = std::fread(words, 1, sizeof words - 1, shell);
+    ::pclose(shell);
+    const size_t equals = line.find('=');
+    std::string value = line.substr(equals + 1);
+    if (value.front() == '\'') {
+      value = value.substr(1, value.size() - 2);
+      for (size_t at; (at = value.find("'\\''")) != std::string::npos;) value.replace(at, 4, "'");
+    }
+    EXPECT_EQ(std::string(words, n), line.substr(0, equals + 1) + value + "|");
+  }
+
+  // The same settings: nothing, whatever the versions and bytes behind them.
+  write_file("OLD.PRO", older(defaults_image(), "OV 5.00", 213));
+  for (const char* other : {"A.PRO", "OLD.PRO"}) {
+    run = ov5pro({"diff", "A.PRO", other});
+    EXPECT_EQ(run.status, 0) << other;
+    EXPECT_EQ(run.out, "") << other;
+  }
+  // From standard input, either side, and a pipe as well as a file.
+  for (const bool pipe : {false, true}) {
+    const Bytes b = quoting_image();
+    run = ov5pro({"diff", "A.PRO", "-"}, {std::string(b.begin(), b.end()), pipe});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, quoting_diff);
+  }
+
+  // A file that cannot be read whole: 2, nothing on standard output.
+  Bytes cut = defaults_image();
+  cut.resize(300);
+  write_file("CUT.PRO", cut);
+  run = ov5pro({"diff", "A.PRO", "CUT.PRO"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("ov5pro: \"CUT.PRO\": damaged: reading stopped at item 69", 0), 0u);
+  run = ov5pro({"diff", "MISSING.PRO", "A.PRO"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ov5pro: \"MISSING.PRO\": No such file or directory\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff", "A.PRO"}, {"diff", "-", "-"}, {"diff", "a", "b", "c"}})
+    EXPECT_EQ(ov5pro(args).status, 2) << args.size();
+}
+
+TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
+  const std::string lines =
+      "# the branch offices\n"
+      "sound=OFF\n"
+      "\n"
+      "   color_input='BLACK ON WHITE'   # the marker\n"
+      "modem_init=\"ATZ S0=1\"\r\n"
+      "data_path=\\\\ORVANTA\\\\DATA\n"
+      "page_width=100\n"
+      "report_left_margin=80";  // the last line without its line end
+  auto expected = [](int16_t sound, int16_t page_length) {
+    Profile p;
+    p.sound = sound;
+    p.color_input = 112;
+    std::snprintf(p.modem_init, sizeof p.modem_init, "%-60s", "ATZ S0=1");
+    std::snprintf(p.data_path, sizeof p.data_path, "%-64s", "\\ORVANTA\\DATA");
+    p.page_width = 100;
+    p.report_left_margin = 80;
+    p.page_length = page_length;
+    p.data_drive[0] = 0;  // as the reader leaves the built-in blank drive
+    p.data_drive[1] = 0;
+    return image_of(p);
+  };
+
+  // The command line's assignments and the lines, in the order given.
+  write_file("OV5.PRO", defaults_image());
+  Outcome run = ov5pro({"set", "OV5.PRO", "sound=ON", "-", "page_length=70"}, {lines, true});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(0, 70));
+
+  write_file("OV5.PRO", defaults_image());
+  write_file("branch.txt", Bytes(lines.begin(), lines.end()));
+  run = ov5pro({"set", "OV5.PRO", "--from", "branch.txt", "sound=ON"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(1, 66));
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO", "--from=branch.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(0, 66));
+
+  // Every bad line is told with its number; nothing is written.
+  const std::string bad =
+      "sound\n"
+      "color_input=BLACK ON WHITE\n"
+      "modem_init='ATZ\n"
+      "frobnicate=1\n"
+      "page_width=abc\n"
+      "sound=OFF\n";
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO", "-"}, {bad});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ov5pro: standard input: line 1: not an assignment NAME=VALUE: \"sound\"\n"
+            "ov5pro: standard input: line 2: the value goes on after a blank; quote a value "
+            "with blanks, as in 'LT CYAN ON BLUE': \"color_input=BLACK ON WHITE\"\n"
+            "ov5pro: standard input: line 3: a ' is not closed: \"modem_init='ATZ\"\n"
+            "ov5pro: standard input: line 4: \"frobnicate\" is not a setting: give a field name "
+            "such as page_width, or a setting number 0 to 72 (ov5pro show --json lists them)\n"
+            "ov5pro: standard input: line 5: page_width: \"abc\" is not a number\n"
+            "ov5pro: \"OV5.PRO\": nothing written\n");
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+
+  run = ov5pro({"set", "OV5.PRO", "--from", "missing.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ov5pro: \"missing.txt\": No such file or directory; nothing written\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "OV5.PRO", "-", "-"},
+                                               {"set", "-", "sound=OFF"},
+                                               {"set", "OV5.PRO", "--from"},
+                                               {"show", "--from", "branch.txt"},
+                                               {"new", "-"}})
+    EXPECT_EQ(ov5pro(args).status, 2) << args[1] << " " << args.back();
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+}
+
+TEST_F(Ov5pro, ShowAndCheckReadTheProfileFromStandardInput) {
+  write_file("OV5.PRO", defaults_image());
+  const Bytes image = defaults_image();
+  const std::string bytes(image.begin(), image.end());
+  const std::string shown = ov5pro({"show"}).out;
+  for (const bool pipe : {false, true}) {
+    Outcome run = ov5pro({"show", "-"}, {bytes, pipe});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "standard input" + shown.substr(shown.find(':')));
+
+    // A pipe has no size to tell.
+    run = ov5pro({"check", "-"}, {bytes, pipe});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, pipe ? "standard input: version 5.1A\nnothing replaced\n"
+                            : "standard input: version 5.1A, 467 bytes\nnothing replaced\n");
+  }
+  const Outcome run = ov5pro({"show", "-"}, {"OV 4"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "ov5pro: standard input: not a profile: 4 bytes, fewer than its 10-byte header\n");
+}
+
+TEST_F(Ov5pro, JsonIsValidAndMessagesQuoteWhateverANameHolds) {
+  Bytes image = defaults_image();
+  put_text_bytes(image, row_named("modem_init").offset,
+                 "A\xff"
+                 "B",
+                 61);
+  write_file("caf\xe9.pro", image);
+  Outcome run = ov5pro({"show", "--json", "caf\xe9.pro"});
+  EXPECT_EQ(run.status, 0);
+  // The byte that is not UTF-8 becomes U+FFFD; byte 255 the no-break space.
+  EXPECT_NE(run.out.find("\"file\": \"caf\xef\xbf\xbd.pro\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"value\": \"A\xc2\xa0"
+                         "B\", \"text\": \"A\xc2\xa0"
+                         "B\""),
+            std::string::npos);
+  // Taken back to byte 255, which the field refuses as untypeable.
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO",
+                "modem_init=A\xc2\xa0"
+                "B"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("has \"\xc2\xa0\", which cannot be typed here"), std::string::npos);
+
+  // A terminal's escape sequence in a name reaches no message raw.
+  const std::string names[] = {"\x1b[31mred.pro", "new\nline.pro",
+                               "c1\xc2\x9b"
+                               "2J.pro"};
+  const char* shown[] = {"\"\\u001b[31mred.pro\"", "\"new\\nline.pro\"", "\"c1\\u009b2J.pro\""};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", names[i]},
+                                                 {"check", names[i]},
+                                                 {"diff", "OV5.PRO", names[i]},
+                                                 {"set", names[i], "sound=OFF"}}) {
+      run = ov5pro(args);
+      EXPECT_EQ(run.err.rfind("ov5pro: " + std::string(shown[i]) + ": No such file", 0), 0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Ov5pro, AFailedWriteOnStandardOutputIsStatusTwoWithAMessage) {
+  write_file("OV5.PRO", defaults_image());
+  const std::vector<std::string> commands[] = {
+      {"--help"},         {"help"},      {"help", "diff"},
+      {"set", "--help"},  {"--version"}, {"show"},
+      {"show", "--json"}, {"check"},     {"diff", "/dev/null", "OV5.PRO"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.back());
+    RunInput input;
+    input.out = "/dev/full";
+    const Outcome run = ov5pro(args, input);
+    if (args.front() == "diff") {
+      EXPECT_EQ(run.status, 2);  // /dev/null is no profile: nothing printed
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("ov5pro: standard output: No space left on device\n"),
+              std::string::npos);
+  }
+  write_file("B.PRO", quoting_image());
+  RunInput input;
+  input.out = "/dev/full";
+  const Outcome run = ov5pro({"diff", "OV5.PRO", "B.PRO"}, input);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ov5pro: standard output: No space left on device\n");
+}
+
+TEST_F(Ov5pro, HelpCommandsAndTheStatusOfAFailedSave) {
+  EXPECT_EQ(ov5pro({"help"}).out, ov5pro({"--help"}).out);
+  const Outcome set_help = ov5pro({"help", "set"});
+  EXPECT_EQ(set_help.status, 0);
+  EXPECT_EQ(set_help.out, ov5pro({"set", "--help"}).out);
+  EXPECT_EQ(set_help.out.rfind("Usage: ov5pro set FILE [NAME=VALUE | - | --from LIST]...\n", 0),
+            0u);
+  EXPECT_EQ(ov5pro({"help", "frobnicate"}).status, 2);
+
+  // The help says what a failed save gives, and set and new give it.
+  const std::string help = ov5pro({"--help"}).out;
+  EXPECT_NE(help.find("a failed save is 1 for set and new alike"), std::string::npos);
+  write_file("OV5.PRO", defaults_image());
+  become_ordinary_user();
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const Outcome set = ov5pro({"set", "OV5.PRO", "sound=OFF"});
+  const Outcome made = ov5pro({"new", "--force", "OV5.PRO"});
+  ::chmod(".", 0755);
+  for (const Outcome& run : {set, made}) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("ov5pro: cannot save \"OV5.PRO\": Permission denied", 0), 0u)
+        << run.err;
+  }
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+}
+
+TEST_F(Ov5pro, CheckSaysWhatTheItemsAfterACutHold) {
+  // A monochrome profile cut within its colours: the colours not read hold
+  // the monochrome set that monitor_type's check brought in.
+  Bytes mono = defaults_image();
+  put_field(mono, "monitor_type", 1);
+  mono.resize(row_named("color_sub_menu").offset + 1);
+  write_file("OV5.PRO", mono);
+  const Outcome run = ov5pro({"check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("; items 15 to 73 are not read and keep the values they had: built-in "
+                         "ones, or what a check made of them\n"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
