@@ -2,7 +2,11 @@
 // questions, and the exit. Nothing here lays out a page or changes a setting.
 #include "shell/shell.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/keyboard.h"
@@ -68,6 +72,20 @@ KeyCode ask_question(const char* question, int16_t length) {
   return answer;
 }
 
+// Where the profile went, so that nobody has to guess: its full path, on
+// standard output, which reaches the terminal once it is given back.
+void say_saved() {
+  char full[PATH_MAX];
+  if (realpath(profile_file_name, full) != nullptr) {
+    std::printf("Saved %s\n", full);
+  } else if (getcwd(full, sizeof full) != nullptr) {
+    std::printf("Saved %s/%s\n", full, profile_file_name);
+  } else {
+    std::printf("Saved %s\n", profile_file_name);
+  }
+  std::fflush(stdout);
+}
+
 void exit_screen() {
   set_cursor_shape(Underline);
   set_cursor_pos(0, 0);
@@ -115,7 +133,10 @@ int run(int argc, char** argv) {
         // readable after the screen is cleared, and the status says it.
         const bool saved = save_profile() == 0;
         exit_screen();
-        if (saved) return 0;
+        if (saved) {
+          say_saved();
+          return 0;
+        }
         std::fprintf(stderr, "ov5setup: %s\n", save_error());
         return 1;
       }

@@ -53,7 +53,7 @@ TEST_F(SaveExitTest, EveryFailedStepEndsWithStatusOneAndTheOldProfile) {
   profile_io::clear_faults();
   const Outcome good = run_and_save();
   ASSERT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(good.out, "Saved " + directory + "/OV5.PRO\n");
   EXPECT_EQ(good.err, "");
   // The profile loaded at start-up is what went back to disk.
   EXPECT_EQ(read_file("OV5.PRO"), old);
