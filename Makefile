@@ -8,14 +8,18 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-build bench install package screens fuzz format clean
+.PHONY: all deps test-deps build run test test-build bench install package screens fuzz format clean
 
 all: build
 
+# Running needs only the build packages; the tests need theirs as well.
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh build
 
-$(BUILD)/build.ninja: | deps
+test-deps:
+	@sh tools/install-deps.sh test
+
+$(BUILD)/build.ninja: Makefile | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOV5_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
@@ -23,12 +27,13 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/ov5setup $(ARGS)
+	$(BUILD)/ov5setup $(ARGS)
 
-$(TEST_BUILD)/build.ninja: | deps
-	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOV5_SANITIZE=ON -DOV5_WERROR=ON
+$(TEST_BUILD)/build.ninja: Makefile | test-deps
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOV5_SANITIZE=ON -DOV5_WERROR=ON \
+	  -DOV5_RELEASE_TREE=$(abspath $(BUILD))
 
-test-build: deps $(TEST_BUILD)/build.ninja
+test-build: test-deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: build test-build
@@ -38,7 +43,7 @@ test: build test-build
 # pseudo-terminal, so it has a release tree of its own with the tests in;
 # its peers and valgrind are installed only for it.
 bench:
-	@sh tools/install-deps.sh whiptail dialog valgrind
+	@sh tools/install-deps.sh test whiptail dialog valgrind
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOV5_TESTS=ON \
 	  -DOV5_SANITIZE=OFF
 	cmake --build $(BENCH_BUILD) --target bench -j $(JOBS)
@@ -49,7 +54,7 @@ install: build
 # The Debian package of both programs, from the release tree; dpkg-shlibdeps
 # (dpkg-dev) works out its library dependencies.
 package: build
-	@sh tools/install-deps.sh dpkg-dev
+	@sh tools/install-deps.sh build dpkg-dev
 	cd $(BUILD) && cpack -G DEB
 
 # The pictures of the six screens in docs/, made again after a screen changes.

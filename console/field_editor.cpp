@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "console/texts.h"
 #include "console/tones.h"
 #include "profile/profile.h"
+#include "text/texts.h"
 
 FieldEditor field_editor;
 

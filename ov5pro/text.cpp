@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace ov5pro {
 
@@ -60,7 +60,7 @@ std::string utf8_from_cp437(std::string_view bytes) {
   std::string out;
   for (const char b : bytes) {
     const auto byte = static_cast<unsigned char>(b);
-    pc::append_utf8(out, byte == 0xFF ? U'\u00A0' : pc::cp437_glyphs[byte]);
+    text::append_utf8(out, byte == 0xFF ? U'\u00A0' : text::cp437_glyphs[byte]);
   }
   return out;
 }
@@ -71,7 +71,7 @@ Conversion cp437_from_utf8(std::string_view utf8, std::string& out, char32_t& of
   while (i < utf8.size()) {
     char32_t c = 0;
     if (!next_char(utf8, i, c)) return Conversion::NotUtf8;
-    const int b = c == 0 ? -1 : pc::cp437_from_unicode(c);
+    const int b = c == 0 ? -1 : text::cp437_from_unicode(c);
     if (b < 0) {
       offending = c;
       return Conversion::NotInCp437;
@@ -87,7 +87,7 @@ std::string quoted(std::string_view text) {
   while (i < text.size()) {
     char32_t c = 0;
     if (!next_char(text, i, c)) {
-      pc::append_utf8(out, U'\uFFFD');
+      text::append_utf8(out, U'\uFFFD');
       ++i;
       continue;
     }
@@ -113,7 +113,7 @@ std::string quoted(std::string_view text) {
           std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
           out += escape;
         } else {
-          pc::append_utf8(out, c);
+          text::append_utf8(out, c);
         }
         break;
     }

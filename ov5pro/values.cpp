@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/texts.h"
 #include "ov5pro/text.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"
+#include "text/texts.h"
 
 namespace ov5pro {
 

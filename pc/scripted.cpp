@@ -8,7 +8,7 @@
 #include <cstring>
 #include <deque>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace pc::scripted {
 namespace {
@@ -333,7 +333,7 @@ std::string screen_dump() {
     std::snprintf(line, sizeof line, "%2d|", row);
     out += line;
     for (int column = 0; column < screen_columns; ++column)
-      pc::append_utf8(out, pc::cp437_glyphs[pc::screen_char(row, column)]);
+      text::append_utf8(out, text::cp437_glyphs[pc::screen_char(row, column)]);
     out += "|\n";
   }
   return out;

@@ -9,10 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "console/keyboard.h"
-#include "console/texts.h"
-#include "console/tones.h"
-#include "console/video.h"
+#include "text/texts.h"
 
 const char pad_characters[12] = {'_',          '*',          '-',          '.',
                                  '\xAF' /*»*/, '\xB0' /*░*/, '\xB1' /*▒*/, '\xB2' /*▓*/,
@@ -226,8 +223,6 @@ constexpr VersionTag version_tags[] = {
     {"OV 5.10", ProfileVersion::V510, 71},
     {"OV 5.1A", ProfileVersion::V51A, 73},
 };
-
-constexpr char read_error_message[] = "Error reading profile so default values are being used.";
 
 // The file being read, and where its bytes go in a report.
 struct Source {
@@ -449,26 +444,14 @@ int16_t read_profile_file(const char* path, ProfileReadReport* report) {
 
 // Opened for reading only: a profile the user may read but not write is
 // still the user's profile, and its values are shown.
-namespace {
-
-void show_read_error() {
-  put_text(24, 0, read_error_message, static_cast<TextAttribute>(profile.color_error));
-  blip();
-  read_key();
-}
-
-}  // namespace
-
-int16_t load_profile() {
+ProfileLoad read_start_profile() {
   ProfileFile file{profile_io::open_read(profile_file_name)};
   if (file.fd < 0) {
     // No file is the normal first run. One that is there but cannot be
     // opened must not pass for no file: its defaults would be saved over it.
-    if (errno != ENOENT) show_read_error();
-    return -1;
+    return errno == ENOENT ? ProfileLoad::Missing : ProfileLoad::Failed;
   }
   const int16_t result = parse_profile_items(file);
-  if (result != 0) show_read_error();
   profile_io::close_file(file.fd);
-  return result;
+  return result == 0 ? ProfileLoad::Read : ProfileLoad::Failed;
 }

@@ -90,10 +90,16 @@ struct ProfileReadReport {
   RowOutcome rows[profile_row_count] = {};
 };
 
-// Start-up's load of "OV5.PRO" in the current directory. 0 when a profile
-// was read completely; -1 when there is none that can be opened (silently)
-// or reading it failed, which has been shown on row 24 with a key wait.
-int16_t load_profile();
+// What became of start-up's read of the profile.
+enum class ProfileLoad : int8_t {
+  Read,     // read completely
+  Missing,  // there is none: the normal first run
+  Failed,   // there is one, but it could not be opened or read whole
+};
+
+// Start-up's read of "OV5.PRO" in the current directory into the profile.
+// It says nothing on any screen: what a failure looks like is the caller's.
+ProfileLoad read_start_profile();
 
 // The same read of any file, without any message: for tools that report on
 // a profile themselves. `report` may be null.

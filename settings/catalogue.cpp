@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ struct OptionList {
 // The texts are written in the source as they look on the screen and stored
 // as their code page 437 bytes; the slot behind the last one stays empty.
 template <size_t Count>
-consteval OptionList<Count> option_list(const pc::Cp437Text<13> (&texts)[Count]) {
+consteval OptionList<Count> option_list(const text::Cp437Text<13> (&texts)[Count]) {
   OptionList<Count> list{};
   for (size_t i = 0; i < Count; ++i)
     for (size_t j = 0; j <= texts[i].length; ++j) list.slots[i][j] = texts[i].bytes[j];
@@ -77,9 +77,9 @@ constexpr auto footer_options = option_list({u8"NONE ", u8"FIRST", u8"ALL  ", u8
 constexpr auto output_options = option_list({u8"SCREEN ", u8"PRINTER", u8"DISK   "});
 
 // Help lines with characters beyond ASCII.
-constexpr pc::Cp437Text help_7_1{
+constexpr text::Cp437Text help_7_1{
     u8"is formatted as money. Current choices are the British pound £, the "};
-constexpr pc::Cp437Text help_7_2{u8"American dollar $ and the Japanese Yen ¥."};
+constexpr text::Cp437Text help_7_2{u8"American dollar $ and the Japanese Yen ¥."};
 
 template <int16_t Setting, int16_t Width>
 constexpr SettingDescriptor setting(const char* title, SettingKind kind, const OptionSlot* options,
@@ -401,4 +401,10 @@ void reset_value_texts() {
     for (int16_t i = 0; i < length; ++i) catalogue[n].value_text[i] = ' ';
     catalogue[n].value_text[length] = 0;
   }
+}
+
+int16_t option_count(const OptionSlot* list) {
+  int16_t count = 0;
+  while (list[count][0] != 0) ++count;
+  return count;
 }

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "console/keyboard.h"
-
 constexpr int16_t setting_count = 73;
 constexpr int16_t screen_count = 6;
 
@@ -40,6 +38,9 @@ extern const char* const screen_titles[screen_count];
 extern const char* const kind_prompts[7];
 extern const char* const color_names[16];
 extern const OptionSlot* const yes_no_list;  // the list every yes/no setting offers
+
+// The options before the list's end.
+int16_t option_count(const OptionSlot* list);
 
 // Every value text back to spaces, as at program start: width spaces, one
 // more for settings 8, 9, 12, 13 and 15 to 17.

@@ -8,14 +8,15 @@
 #include <cstring>
 
 #include "console/field_editor.h"
-#include "console/texts.h"
 #include "console/tones.h"
 #include "console/video.h"
 #include "profile/profile.h"
 #include "settings/catalogue.h"
+#include "settings/choosers.h"
 #include "settings/pages.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"
+#include "text/texts.h"
 
 namespace {
 

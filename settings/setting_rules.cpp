@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "console/texts.h"
 #include "settings/value_texts.h"
+#include "text/texts.h"
 
 namespace {
 
@@ -104,12 +104,6 @@ constexpr StoredText text_of(char (&text)[N]) {
 // The yes/no settings are those that offer the catalogue's one yes/no list.
 bool is_yes_no(int16_t setting) {
   return setting >= 0 && setting < setting_count && catalogue[setting].options == yes_no_list;
-}
-
-int16_t option_count(const OptionSlot* list) {
-  int16_t count = 0;
-  while (list[count][0] != 0) ++count;
-  return count;
 }
 
 // Joins character classes, never past `size` bytes with the zero.

@@ -1,19 +1,17 @@
 // The rule that turns each stored value of the profile into the text shown
-// beside its setting, and the two choosers that change a list value or a
-// colour in place. Nothing here draws a page or reads a typed field.
+// beside its setting. Nothing here draws, reads a key or sounds a tone.
 #include "settings/value_texts.h"
 
 #include <cstddef>
 
-#include "console/texts.h"
-#include "console/tones.h"
-#include "pc/cp437.h"
 #include "profile/profile.h"
+#include "text/cp437.h"
+#include "text/texts.h"
 
 namespace {
 
-constexpr pc::Cp437Text pound_sign{u8"£"};
-constexpr pc::Cp437Text yen_sign{u8"¥"};
+constexpr text::Cp437Text pound_sign{u8"£"};
+constexpr text::Cp437Text yen_sign{u8"¥"};
 
 // The profile field of every setting that stores one 16-bit value; null for
 // the typed texts and for the bracket pair.
@@ -112,18 +110,6 @@ void copy_value_text(int16_t setting, const char* text) {
 void set_one_char_text(int16_t setting, char character) {
   catalogue[setting].value_text[0] = character;
   catalogue[setting].value_text[1] = 0;
-}
-
-int16_t option_count(const OptionSlot* list) {
-  int16_t count = 0;
-  while (list[count][0] != 0) ++count;
-  return count;
-}
-
-bool is_ending_key(KeyCode key, const KeyCode* keys) {
-  for (; *keys != 0; ++keys)
-    if (*keys == key) return true;
-  return false;
 }
 
 // A value outside its list leaves the text as it is; only the date format
@@ -239,6 +225,10 @@ void build_value_text(int16_t n) {
 
 }  // namespace
 
+void set_value_text(int16_t setting, const char* text) {
+  if (setting >= 0 && setting < setting_count) copy_value_text(setting, text);
+}
+
 void build_value_texts() {
   for (int16_t n = 0; n < setting_count; ++n) build_value_text(n);
 }
@@ -293,52 +283,4 @@ void yes_no_options(OptionSlot* list) {
   copy_padded(list[0], "NO ", 3, ' ');
   copy_padded(list[1], "YES", 3, ' ');
   list[2][0] = 0;
-}
-
-KeyCode choose_option(int16_t setting, int16_t& position, const OptionSlot* list, int16_t row,
-                      int16_t column, TextAttribute attribute, const KeyCode* keys) {
-  const int16_t last = static_cast<int16_t>(option_count(list) - 1);
-  // A start outside the list would show a text that is not there.
-  int16_t shown = position >= 0 && position <= last ? position : 0;
-  for (;;) {
-    if (last >= 0) put_text(row, column, list[shown], attribute);
-    const KeyCode key = wait_key();
-    if (key == KeySpace || key == KeyRight) {
-      shown = shown >= last ? 0 : static_cast<int16_t>(shown + 1);
-    } else if (key == KeyLeft) {
-      shown = shown <= 0 ? last : static_cast<int16_t>(shown - 1);
-    } else if (is_ending_key(key, keys)) {
-      if (last < 0) return key;  // nothing to choose, nothing to store
-      position = shown;
-      if (setting >= 0 && setting < setting_count) copy_value_text(setting, list[shown]);
-      return key;
-    } else {
-      blip();
-    }
-  }
-}
-
-KeyCode choose_color(int16_t& field, char* buffer, int16_t row, int16_t column,
-                     const KeyCode* keys) {
-  int16_t colour = field;
-  for (;;) {
-    copy_padded(buffer, color_text(colour), 21, ' ');
-    // On a colour monitor the text is shown in the colours it names.
-    const TextAttribute attribute =
-        profile.monitor_type == 0 ? static_cast<TextAttribute>(colour & 0xFF) : 15;
-    put_text(row, column, buffer, attribute);
-    const KeyCode key = wait_key_upper();
-    const int foreground = colour & 0x0F;
-    const int background = (colour >> 4) & 0x0F;
-    if (key == KeyF) {
-      colour = static_cast<int16_t>(background * 16 + (foreground + 1) % 16);
-    } else if (key == KeyB) {
-      colour = static_cast<int16_t>((background >= 7 ? 0 : background + 1) * 16 + foreground);
-    } else if (is_ending_key(key, keys)) {
-      field = colour;
-      return key;
-    } else {
-      blip();
-    }
-  }
 }

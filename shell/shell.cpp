@@ -10,18 +10,19 @@
 #include <cstring>
 
 #include "console/keyboard.h"
+#include "console/tones.h"
 #include "console/video.h"
-#include "pc/cp437.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
 #include "settings/page_loop.h"
 #include "settings/pages.h"
 #include "settings/value_texts.h"
+#include "text/cp437.h"
 
 namespace {
 
-constexpr pc::Cp437Text<62> title_lines[25] = {
+constexpr text::Cp437Text<62> title_lines[25] = {
     u8"╔══╗ ╔══════════════════════════════════════════════════╗ ╔══╗",
     u8"║  ║ ║                                                  ║ ║  ║",
     u8"╚══╬═╝                  SETUP PROGRAM                   ╚═╬══╝",
@@ -86,6 +87,8 @@ void say_saved() {
   std::fflush(stdout);
 }
 
+constexpr char read_error_message[] = "Error reading profile so default values are being used.";
+
 void exit_screen() {
   set_cursor_shape(Underline);
   set_cursor_pos(0, 0);
@@ -93,6 +96,17 @@ void exit_screen() {
 }
 
 }  // namespace
+
+int16_t load_profile() {
+  const ProfileLoad load = read_start_profile();
+  if (load == ProfileLoad::Failed) {
+    // In the colour the profile holds now, after whatever was read of it.
+    put_text(24, 0, read_error_message, static_cast<TextAttribute>(profile.color_error));
+    blip();
+    read_key();
+  }
+  return load == ProfileLoad::Read ? 0 : -1;
+}
 
 KeyCode show_title_screen() {
   clear_screen(7);

@@ -1,10 +1,21 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, and only those
-# that are missing. As root it runs apt-get itself; as any other user it says
-# which line to run and stops, since it cannot install anything.
+# Installs the Debian packages a make target needs, and only those that are
+# missing: `install-deps.sh build` for building and running the programs,
+# `install-deps.sh test` for that and the tests; any further words are more
+# packages. As root it runs apt-get itself; as any other user it says which
+# line to run as root and stops, since it cannot install anything.
 set -eu
 
-packages="g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev googletest libgtest-dev"
+build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
+test_packages="libvterm-dev googletest libgtest-dev"
+
+packages=$build_packages
+case "${1:-build}" in
+  build) ;;
+  test) packages="$packages $test_packages" ;;
+  *) echo "usage: install-deps.sh build|test [package...]" >&2; exit 2 ;;
+esac
+[ $# -gt 0 ] && shift
 [ $# -gt 0 ] && packages="$packages $*"
 
 missing=""
@@ -18,8 +29,8 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "ov5setup needs these Debian packages:$missing" >&2
-  echo "Install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y$missing" >&2
+  echo "Install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y$missing" >&2
   exit 1
 fi
 

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "settings/catalogue.h"
 #include "shell/shell.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool written[screen_count] = {};
 int failures = 0;
 
 std::string glyph_xml(uint8_t byte) {
-  const char32_t c = pc::cp437_glyphs[byte];
+  const char32_t c = text::cp437_glyphs[byte];
   switch (c) {
     case U'&':
       return "&amp;";
@@ -48,7 +48,7 @@ std::string glyph_xml(uint8_t byte) {
       break;
   }
   std::string out;
-  pc::append_utf8(out, c);
+  text::append_utf8(out, c);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,12 +21,13 @@
 
 namespace e2e {
 
-// The program of this build tree.
-#ifdef OV5SETUP_PATH
-inline constexpr const char* ov5setup_path = OV5SETUP_PATH;
-#else
-inline constexpr const char* ov5setup_path = "ov5setup";
+// The program of this build tree, or the one the environment's OV5SETUP
+// names (the release program, which the tests run as well).
+#ifndef OV5SETUP_PATH
+#define OV5SETUP_PATH "ov5setup"
 #endif
+inline const char* const ov5setup_path =
+    std::getenv("OV5SETUP") != nullptr ? std::getenv("OV5SETUP") : OV5SETUP_PATH;
 
 struct PtyOptions {
   std::string program = ov5setup_path;

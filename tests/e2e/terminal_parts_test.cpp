@@ -14,13 +14,13 @@
 #include <string>
 
 #include "output_check.h"
-#include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "pc/terminal_clock.h"
 #include "pc/terminal_keys.h"
 #include "pc/terminal_screen.h"
 #include "pc/terminal_style.h"
+#include "text/cp437.h"
 #include "vt_screen.h"
 
 namespace {
@@ -400,7 +400,7 @@ TEST(TerminalScreen, EveryByteShowsAsItsGlyphAndNoControlReachesTheTerminal) {
     const int row = i / 80, column = i % 80;
     const uint8_t attribute = static_cast<uint8_t>(0x07 + (i >> 8));
     const bool blank = (attribute & 0x0F) == ((attribute >> 4) & 7);
-    const char32_t glyph = blank ? U' ' : pc::cp437_glyphs[i & 0xFF];
+    const char32_t glyph = blank ? U' ' : text::cp437_glyphs[i & 0xFF];
     ASSERT_EQ(vt.cell(row, column).text, e2e::utf8_of(glyph)) << "byte " << (i & 0xFF);
   }
 }

@@ -1,5 +1,5 @@
-// Fuzz target of the profile reader: any bytes as "OV5.PRO", loaded on the
-// scripted PC. Whatever they are, the reader must not crash, must leave
+// Fuzz target of the profile reader: any bytes as "OV5.PRO", loaded by the
+// file format alone. Whatever they are, the reader must not crash, must leave
 // every field within what its checks promise and every text terminated, and
 // a profile it saved must load back as the same profile.
 #include <fcntl.h>
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "fuzz_target.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -81,17 +80,9 @@ void write_profile_bytes(const uint8_t* data, size_t size) {
   ::close(fd);
 }
 
-// A key is always waiting for the message's wait, whether or not it comes;
-// the drain mode of the scripted PC would run dry on a long run. The PC is
-// started once: resetting it for every load would cost more than the load.
+// The file format's own start-up read: no screen, no key wait.
 int16_t load_fresh() {
-  static bool started = false;
-  if (!started) pc::scripted::start();
-  started = true;
-  if (pc::scripted::keys_left() == 0) pc::scripted::push_key(' ');
-  const int16_t result = load_profile();
-  pc::scripted::clear_log();  // the tones and calls would pile up
-  return result;
+  return read_start_profile() == ProfileLoad::Read ? 0 : -1;
 }
 
 // Every input is loaded in a directory of its own, in memory when the

@@ -1,10 +1,9 @@
-// Spawns the built ov5pro with its standard streams in temporary files (or
+// Runs the built ov5pro with its standard streams in temporary files (or
 // a pipe for standard input), and reads back what it wrote.
 #include "ov5pro_runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +29,12 @@ int scratch_file() {
   if (fd >= 0) ::unlink(name);
   return fd;
 }
+
+// The program is opened before any test runs, while the test may still be
+// root: after a drop to another user its path may lead through a directory
+// only root may enter (a clone in a home of mode 0700), but an open file
+// runs all the same.
+const int binary = ::open(OV5PRO_BINARY, O_PATH | O_CLOEXEC);
 
 }  // namespace
 
@@ -67,19 +72,26 @@ Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input) {
   for (std::string& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  if (input.out != nullptr)
-    posix_spawn_file_actions_addopen(&actions, 1, input.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  else
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+  if (binary < 0) {
+    ADD_FAILURE() << "cannot open " << OV5PRO_BINARY;
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in, 0);
+    if (input.out != nullptr) {
+      const int file = ::open(input.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) ::_exit(126);
+      ::dup2(file, 1);
+    } else {
+      ::dup2(out, 1);
+    }
+    ::dup2(err, 2);
+    ::fexecve(binary, argv.data(), environ);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
   } else {
     int status = 0;
     ::waitpid(pid, &status, 0);

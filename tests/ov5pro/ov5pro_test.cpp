@@ -2,7 +2,6 @@
 // output, its exit status and the files it leaves, against profiles built here
 // from the file layout and against the setup program's own load and save.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include "../profile/profile_fixture.h"
 #include "console/keyboard.h"
 #include "ov5pro_runner.h"
-#include "pc/cp437.h"
 #include "pc/scripted.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -25,13 +23,14 @@
 #include "settings/value_texts.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
+#include "text/cp437.h"
 
 namespace {
 
 std::string utf8(std::string_view cp437) {
   std::string out;
   for (const char byte : cp437)
-    pc::append_utf8(out, pc::cp437_glyphs[static_cast<unsigned char>(byte)]);
+    text::append_utf8(out, text::cp437_glyphs[static_cast<unsigned char>(byte)]);
   return out;
 }
 
@@ -540,7 +539,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
 
   // A profile the user may read but not change: the save fails, the file
   // stays.
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   write_file("OV5.PRO", defaults_image(), 0444);
   ASSERT_EQ(::chmod(".", 0555), 0);
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
@@ -873,7 +872,7 @@ TEST_F(Ov5pro, HelpCommandsAndTheStatusOfAFailedSave) {
   const std::string help = ov5pro({"--help"}).out;
   EXPECT_NE(help.find("a failed save is 1 for set and new alike"), std::string::npos);
   write_file("OV5.PRO", defaults_image());
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
   const Outcome set = ov5pro({"set", "OV5.PRO", "sound=OFF"});
   const Outcome made = ov5pro({"new", "--force", "OV5.PRO"});

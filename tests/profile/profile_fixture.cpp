@@ -50,13 +50,19 @@ void ProfileTest::TearDown() {
   ::nftw(directory.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void ProfileTest::become_ordinary_user() {
-  if (::geteuid() != 0) return;
-  ASSERT_EQ(::chown(directory.c_str(), nobody, nobody), 0);
-  ASSERT_EQ(::setgroups(0, nullptr), 0);
-  ASSERT_EQ(::setgid(nobody), 0);
-  ASSERT_EQ(::setuid(nobody), 0);
-  ASSERT_NE(::geteuid(), 0u);
+bool ProfileTest::become_ordinary_user() {
+  if (::geteuid() != 0) return true;
+  // A container may map no user 65534 or withhold the right to change users.
+  if (::chown(directory.c_str(), nobody, nobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+      ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+    const int error = errno;
+    [error] {
+      GTEST_SKIP() << "as root, this test runs as uid 65534, and the system refused that: "
+                   << std::strerror(error);
+    }();
+    return false;
+  }
+  return ::geteuid() != 0;
 }
 
 Bytes image_of(const Profile& p) {

@@ -22,8 +22,9 @@ class ProfileTest : public testing::Test {
 
   // Drops root for the rest of the test (each test is a process of its own),
   // so that permission bits mean what they say. Files made before the call
-  // belong to root and cannot be changed afterwards.
-  void become_ordinary_user();
+  // belong to root and cannot be changed afterwards. False, with the test
+  // marked skipped and the reason given, where the system refuses the drop.
+  [[nodiscard]] bool become_ordinary_user();
 
   std::string directory;  // absolute path of the test's directory
 };

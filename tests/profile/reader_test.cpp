@@ -15,6 +15,7 @@
 #include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile_fixture.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ TEST_F(ReaderTest, MonochromeSetStaysWhenTheColoursNeverArrive) {
 }
 
 TEST_F(ReaderTest, ReadOnlyProfileInReadOnlyDirectoryIsLoaded) {
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   put16(file, 10, 0);
   put16(file, 50, 0x1F);
   write_file("OV5.PRO", file, 0444);
@@ -381,7 +382,7 @@ TEST_F(ReaderTest, ReadOnlyProfileInReadOnlyDirectoryIsLoaded) {
 // A profile that is there but cannot be opened is not taken for none: the
 // user is told before defaults could be saved over it.
 TEST_F(ReaderTest, UnreadableFileGivesTheMessage) {
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   write_file("OV5.PRO", file, 0200);
   pc::scripted::push_key(' ');
   EXPECT_EQ(load_profile(), -1);

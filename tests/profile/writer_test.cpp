@@ -16,6 +16,7 @@
 #include "profile/file_io.h"
 #include "profile/reader.h"
 #include "profile_fixture.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -417,7 +418,7 @@ TEST_F(WriterTest, PermissionBitsAreKeptAndNewFilesFollowTheUmask) {
 }
 
 TEST_F(WriterTest, ReadOnlyProfileIsRefusedAndKept) {
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   const Bytes old = old_file();
   write_file("OV5.PRO", old, 0444);
   const SaveResult saved = save_capturing_stdout();
@@ -429,7 +430,7 @@ TEST_F(WriterTest, ReadOnlyProfileIsRefusedAndKept) {
 }
 
 TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   struct Case {
     const char* name;
     Bytes old;
@@ -457,7 +458,7 @@ TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
 }
 
 TEST_F(WriterTest, ReadOnlyDirectoryWithoutProfileIsReported) {
-  become_ordinary_user();
+  if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
   const SaveResult saved = save_capturing_stdout();
   EXPECT_EQ(saved.result, -1);

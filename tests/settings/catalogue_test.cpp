@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ std::string options_of(int16_t n) {
 }
 
 TEST(Catalogue, OptionListsInTheMachinesCharacters) {
-  static constexpr pc::Cp437Text border{u8"NONE|┌──┐|╔══╗|▐▀▀▌|"};
-  static constexpr pc::Cp437Text pad{u8"_|*|-|.|»|░|▒|▓|≡|∙|■|"};
-  static constexpr pc::Cp437Text money{u8"$|£|¥|"};
+  static constexpr text::Cp437Text border{u8"NONE|┌──┐|╔══╗|▐▀▀▌|"};
+  static constexpr text::Cp437Text pad{u8"_|*|-|.|»|░|▒|▓|≡|∙|■|"};
+  static constexpr text::Cp437Text money{u8"$|£|¥|"};
   EXPECT_EQ(options_of(3), border.bytes);
   EXPECT_EQ(options_of(3), "NONE|\xDA\xC4\xC4\xBF|\xC9\xCD\xCD\xBB|\xDE\xDF\xDF\xDD|");
   EXPECT_EQ(options_of(5), pad.bytes);

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "pc/cp437.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
 #include "settings/catalogue.h"
+#include "settings/choosers.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string padded(const char* text, size_t width) {
   return s;
 }
 
-constexpr pc::Cp437Text block_border{u8"▐▀▀▌"};
+constexpr text::Cp437Text block_border{u8"▐▀▀▌"};
 
 TEST_F(ValueTexts, BuiltInDefaultsShowTheirTexts) {
   const struct {

@@ -1,5 +1,5 @@
 // The fixed-width text routines and the character classes.
-#include "console/texts.h"
+#include "text/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Fixed-width text routines and the character classes of typeable fields.
-#include "console/texts.h"
+#include "text/texts.h"
 
 #include <cstring>
 

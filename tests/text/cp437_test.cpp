@@ -1,6 +1,6 @@
 // The code page 437 glyph table against the C library's own conversion, and
 // the reverse look-up.
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -36,33 +36,33 @@ TEST(Cp437Test, UpperHalfMatchesTheCLibrary) {
   iconv_t cd = open_cp437();
   if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter in iconv";
   for (int b = 0x80; b <= 0xFE; ++b)
-    EXPECT_EQ(static_cast<uint32_t>(pc::cp437_glyphs[b]),
+    EXPECT_EQ(static_cast<uint32_t>(text::cp437_glyphs[b]),
               static_cast<uint32_t>(iconv_glyph(cd, static_cast<uint8_t>(b))))
         << "byte " << std::hex << b;
   // 0xFF is the no-break space; the screen shows it as a plain space.
   EXPECT_EQ(static_cast<uint32_t>(iconv_glyph(cd, 0xFF)), 0xA0u);
-  EXPECT_EQ(pc::cp437_glyphs[0xFF], U' ');
+  EXPECT_EQ(text::cp437_glyphs[0xFF], U' ');
   iconv_close(cd);
 }
 
 TEST(Cp437Test, LowerHalfIsAsciiWithThePcSymbols) {
-  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(pc::cp437_glyphs[b], static_cast<char32_t>(b));
-  EXPECT_EQ(pc::cp437_glyphs[0x00], U' ');
-  EXPECT_EQ(pc::cp437_glyphs[0x01], U'☺');
-  EXPECT_EQ(pc::cp437_glyphs[0x1A], U'→');
-  EXPECT_EQ(pc::cp437_glyphs[0x7F], U'⌂');
+  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(text::cp437_glyphs[b], static_cast<char32_t>(b));
+  EXPECT_EQ(text::cp437_glyphs[0x00], U' ');
+  EXPECT_EQ(text::cp437_glyphs[0x01], U'☺');
+  EXPECT_EQ(text::cp437_glyphs[0x1A], U'→');
+  EXPECT_EQ(text::cp437_glyphs[0x7F], U'⌂');
 }
 
 TEST(Cp437Test, FromUnicodeReversesTheTable) {
   for (int b = 1; b <= 0xFE; ++b)
-    EXPECT_EQ(pc::cp437_from_unicode(pc::cp437_glyphs[b]), b) << "byte " << b;
-  EXPECT_EQ(pc::cp437_from_unicode(U'\u00A0'), 0xFF);
-  EXPECT_EQ(pc::cp437_from_unicode(U'€'), -1);
-  EXPECT_EQ(pc::cp437_from_unicode(U'\U0001F600'), -1);
+    EXPECT_EQ(text::cp437_from_unicode(text::cp437_glyphs[b]), b) << "byte " << b;
+  EXPECT_EQ(text::cp437_from_unicode(U'\u00A0'), 0xFF);
+  EXPECT_EQ(text::cp437_from_unicode(U'€'), -1);
+  EXPECT_EQ(text::cp437_from_unicode(U'\U0001F600'), -1);
 }
 
 TEST(Cp437Test, TextEncoderWritesTheBytes) {
-  constexpr pc::Cp437Text<8> text(u8"╔═ äé½");
+  constexpr text::Cp437Text<8> text(u8"╔═ äé½");
   EXPECT_EQ(text.length, 6u);
   EXPECT_STREQ(text.c_str(), "\xC9\xCD \x84\x82\xAB");
 }

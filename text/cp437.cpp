@@ -1,8 +1,8 @@
 // The glyph table of code page 437 as data, and the reverse look-up that the
 // terminal and the tests use to turn Unicode back into screen bytes.
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
-namespace pc {
+namespace text {
 
 namespace {
 constexpr std::array<char32_t, 256> make_glyphs() {
@@ -38,4 +38,4 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace pc
+}  // namespace text
