@@ -7,7 +7,8 @@
 set -eu
 
 build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
-test_packages="libvterm-dev googletest libgtest-dev"
+# mandoc and groff check the manual pages.
+test_packages="libvterm-dev googletest libgtest-dev mandoc groff-base"
 
 packages=$build_packages
 case "${1:-build}" in
