@@ -406,6 +406,9 @@ int diff_command(const char* from, const char* to) {
 }
 
 int set_command(const char* path, const std::vector<SetInput>& inputs) {
+  // Every input is read to its end before the profile is loaded: in
+  // `ov5pro diff FILE - | ov5pro set FILE -` the diff is done with FILE
+  // before it is read here and replaced.
   std::vector<Pending> pending;
   std::vector<std::string> refusals;
   if (!gather(inputs, pending, refusals)) return 1;

@@ -694,6 +694,22 @@ TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
     EXPECT_EQ(ov5pro(args).status, 2) << args.size();
 }
 
+// The README's pipeline, with cat for ssh: one installation's profile
+// driven onto another's.
+TEST_F(Ov5pro, TheReadmesPipelineCarriesAProfileOntoAnother) {
+  ASSERT_EQ(::mkdir("head", 0755), 0);
+  ASSERT_EQ(::mkdir("branch", 0755), 0);
+  write_file("head/OV5.PRO", quoting_image());
+  write_file("branch/OV5.PRO", older(defaults_image(), "OV 5.00", 213));
+  const std::string tool = OV5PRO_BINARY;
+  const std::string pipeline =
+      "cat head/OV5.PRO | " + tool + " diff branch/OV5.PRO - | " + tool + " set branch/OV5.PRO -";
+  ASSERT_EQ(std::system(pipeline.c_str()), 0);
+  const Outcome run = ov5pro({"diff", "branch/OV5.PRO", "head/OV5.PRO"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
 TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
   const std::string lines =
       "# the branch offices\n"
