@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../fuzz/fuzz_target.h"
 #include "../profile/profile_fixture.h"
@@ -16,6 +17,7 @@
 #include "profile/reader.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -121,9 +123,12 @@ Profile loaded(const char* name) {
   return profile;
 }
 
-// Every row of the two profiles alike, texts up to their zero byte.
-void expect_same_settings(Profile& made, Profile& wanted) {
+// Every row of the two profiles alike, texts up to their zero byte; but for
+// the closing bracket where only what the page shows was given, since the
+// page shows the pair by its opening half.
+void expect_same_settings(Profile& made, Profile& wanted, bool as_shown = false) {
   for (const ProfileRow& row : profile_rows) {
+    if (as_shown && std::strcmp(row.field, "negative_brackets.closing") == 0) continue;
     if (row.number != nullptr) {
       EXPECT_EQ(row.number(made), row.number(wanted)) << row.field;
     } else if (row.text != nullptr) {
@@ -176,6 +181,86 @@ TEST_F(ProfileTest, DiffIntoSetGivesEachWholeFuzzSeedItsSettings) {
     expect_round_trip(seed);
   }
   EXPECT_GE(whole, 4);  // every version whole, and the one of values at their edges
+}
+
+// A JSON string's text from its opening quote at `at`; `at` ends behind it.
+std::string json_text(const std::string& json, size_t& at) {
+  std::string text;
+  for (++at; at < json.size() && json[at] != '"'; ++at) {
+    if (json[at] != '\\') {
+      text += json[at];
+      continue;
+    }
+    const char escape = json[++at];
+    if (escape == 'u') {
+      const auto code = static_cast<char32_t>(std::stoul(json.substr(at + 1, 4), nullptr, 16));
+      text::append_utf8(text, code);
+      at += 4;
+    } else {
+      text += escape == 'n' ? '\n' : escape == 't' ? '\t' : escape == 'r' ? '\r' : escape;
+    }
+  }
+  ++at;
+  return text;
+}
+
+// The "value" and the "text" of every setting in `show --json`, as written:
+// a number, a pair in brackets, or the string's text.
+void json_fields(const std::string& json, std::vector<std::string>& values,
+                 std::vector<std::string>& texts) {
+  for (size_t at = 0; (at = json.find("\"value\": ", at)) != std::string::npos;) {
+    at += 9;
+    if (json[at] == '"') {
+      values.push_back(json_text(json, at));
+    } else {
+      const size_t end = json.find(", \"text\"", at);
+      values.push_back(json.substr(at, end - at));
+      at = end;
+    }
+    at = json.find("\"text\": ", at) + 8;
+    texts.push_back(json_text(json, at));
+  }
+}
+
+// The value texts of `show`, as the pages lay them out from column 43.
+std::vector<std::string> shown_texts(const std::string& shown) {
+  std::vector<std::string> texts;
+  size_t start = 0;
+  for (size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = shown.substr(start, end - start);
+    if (line.rfind("  ", 0) == 0 && line.size() >= 43) texts.push_back(line.substr(43));
+  }
+  return texts;
+}
+
+// Every setting of P set, by number, to what `show` or `show --json` gives
+// for it: X ends with the settings of P.
+TEST_F(ProfileTest, EveryTextAndValueThatShowGivesIsTakenBack) {
+  Random random(4);
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("profile " + std::to_string(i));
+    write_file("P.PRO", image_of(random_profile(random)));
+    const Outcome shown = ov5pro({"show", "P.PRO"});
+    const Outcome json = ov5pro({"show", "--json", "P.PRO"});
+    std::vector<std::string> values;
+    std::vector<std::string> texts;
+    json_fields(json.out, values, texts);
+    const std::vector<std::string> lists[] = {shown_texts(shown.out), texts, values};
+    for (const std::vector<std::string>& list : lists) {
+      const bool as_shown = &list != &lists[2];
+      ASSERT_EQ(list.size(), static_cast<size_t>(setting_count));
+      std::vector<std::string> args = {"set", "X.PRO"};
+      for (int n = 0; n < setting_count; ++n)
+        args.push_back(std::to_string(n) + "=" + list[static_cast<size_t>(n)]);
+      ASSERT_EQ(ov5pro({"new", "--force", "X.PRO"}).status, 0);
+      const Outcome set = ov5pro(args);
+      ASSERT_EQ(set.status, 0) << set.err;
+      EXPECT_EQ(set.err, "");
+      Profile made = loaded("X.PRO");
+      Profile wanted = loaded("P.PRO");
+      expect_same_settings(made, wanted, as_shown);
+    }
+  }
 }
 
 }  // namespace
