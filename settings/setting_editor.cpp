@@ -102,8 +102,11 @@ KeyCode change_text(int16_t row, int16_t column, int16_t n) {
 KeyCode change_drive(int16_t row, int16_t column, int16_t n) {
   set_accepted_chars(n);
   char* value_text = catalogue[n].value_text;
-  // An empty drive shows as a space: the field must hold a character to edit.
-  copy_padded(value_text, profile.data_drive, 1, ' ');
+  // The first character alone. An empty drive hands the editor its zero
+  // byte as the one character of the field: shown as nothing and kept
+  // unless a letter is typed, so that an empty drive stays empty.
+  value_text[0] = profile.data_drive[0];
+  value_text[1] = 0;
   const KeyCode key = edit_field(TextField, row, column, value_text, 1, value_attribute);
   value_text[0] = store_drive_letter(profile, value_text[0]);
   return key;

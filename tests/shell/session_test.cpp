@@ -175,6 +175,21 @@ TEST_F(Session, EveryKindOfChangeIsSavedByteForByte) {
   EXPECT_EQ(sp::keys_left(), 0u);
 }
 
+TEST_F(Session, AnEmptyDrivePassedOnTheWayIsSavedEmpty) {
+  // "1:" is no drive: the reader empties it, and passing its field keeps it
+  // empty, its zero byte before the colon.
+  Image old;
+  old.text(62, 3, "1:");
+  write_file("OV5.PRO", old.bytes);
+  sp::push_keys({KeyEnter, KeyPgDn, KeyPgDn});  // screen 3, setting 34
+  sp::push_keys({KeyDown, KeyF10, KeyY});
+  EXPECT_EQ(run_program(), 0);
+  Image expected;
+  expected.text(62, 3, std::string("\0:", 2));
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
+  EXPECT_EQ(sp::keys_left(), 0u);
+}
+
 TEST_F(Session, NothingChangedSavesTheBuiltInDefaults) {
   sp::push_keys({KeyEnter, KeyCtrlW, KeyEnter});
   EXPECT_EQ(run_program(), 0);
