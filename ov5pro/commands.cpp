@@ -242,8 +242,9 @@ void note_replacements(const char* path, const Load& loaded, const char* how) {
             how + " (ov5pro check tells which)");
 }
 
-// A profile read whole into `into`, or a message and false.
-bool load_whole(const char* path, Profile& into, const char* consequence) {
+// A profile read whole into `into`, or a message that ends in `consequence`
+// and false. Values the reader replaced are noted, and `how` they were.
+bool load_whole(const char* path, Profile& into, const char* consequence, const char* how) {
   Load loaded;
   load(path, loaded);
   if (unreadable(loaded)) {
@@ -254,7 +255,7 @@ bool load_whole(const char* path, Profile& into, const char* consequence) {
     message(shown_name(path) + ": damaged: " + stop_description(loaded) + consequence);
     return false;
   }
-  note_replacements(path, loaded, "");
+  note_replacements(path, loaded, how);
   into = profile;
   return true;
 }
@@ -391,7 +392,7 @@ int check_command(const char* path) {
 int diff_command(const char* from, const char* to) {
   Profile a;
   Profile b;
-  if (!load_whole(from, a, "") || !load_whole(to, b, "")) return 2;
+  if (!load_whole(from, a, "", "") || !load_whole(to, b, "", "")) return 2;
   // In setting order: every limit a number is held to is an earlier
   // setting's, so each line is applied against the values it will meet.
   bool differ = false;
@@ -413,17 +414,10 @@ int set_command(const char* path, const std::vector<SetInput>& inputs) {
   std::vector<std::string> refusals;
   if (!gather(inputs, pending, refusals)) return 1;
 
-  Load loaded;
-  load(path, loaded);
-  if (unreadable(loaded)) {
-    message(unreadable_reason(path, loaded) + "; nothing written");
+  Profile read;
+  if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
     return 1;
-  }
-  if (stopped(loaded)) {
-    message(shown_name(path) + ": damaged: " + stop_description(loaded) + "; nothing written");
-    return 1;
-  }
-  note_replacements(path, loaded, ", as the setup program replaces them");
+  profile = read;
 
   std::vector<std::string> corrections;
   for (const Pending& a : pending) {
