@@ -163,12 +163,12 @@ std::vector<Replacement> replacements(const Load& loaded) {
     if (i == r.failed_row) continue;
     const ProfileRow& row = profile_rows[static_cast<size_t>(i)];
     const RowOutcome& outcome = r.rows[i];
-    if (row.number != nullptr) {
+    if (row.number) {
       const int16_t used = row.number(profile);
       if (used != outcome.file_value)
         found.push_back({&row, std::to_string(outcome.file_value), std::to_string(used),
                          outcome.checked_value == outcome.file_value});
-    } else if (row.text != nullptr) {
+    } else if (row.text) {
       const auto* start = reinterpret_cast<const char*>(r.bytes + row.offset);
       const size_t stored = strnlen(start, static_cast<size_t>(row.size - 1));
       const char* used = row.text(profile);
@@ -185,8 +185,8 @@ std::vector<Replacement> replacements(const Load& loaded) {
 // The stored value of a setting as JSON: a number, a text, or the two
 // characters of the brackets.
 std::string json_value(int16_t setting) {
-  if (const NumberMember field = number_field(setting); field != nullptr)
-    return std::to_string(profile.*field);
+  if (const int16_t* number = setting_number(profile, setting); number != nullptr)
+    return std::to_string(*number);
   if (setting == 57) {
     // Built piece by piece: GCC 12 warns wrongly about "[" + std::string.
     std::string pair = "[";

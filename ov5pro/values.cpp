@@ -240,7 +240,7 @@ Assignment assign_colour(Profile& p, int16_t setting, std::string_view value) {
                                   : "has " + std::string(back) +
                                         " as background, which only a foreground can be") +
                       "; the background is one of " + colour_list(0, 7));
-  p.*number_field(setting) = static_cast<int16_t>(background * 16 + foreground);
+  *setting_number(p, setting) = static_cast<int16_t>(background * 16 + foreground);
   return accepted();
 }
 
@@ -327,7 +327,7 @@ Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
 
   NumberCorrections corrections;
   const int16_t typed = parse_typed_number(bytes.c_str());
-  p.*number_field(setting) = apply_number_rules(p, setting, typed, &corrections);
+  *setting_number(p, setting) = apply_number_rules(p, setting, typed, &corrections);
   Assignment a = accepted();
   for (int16_t k = 0; k < corrections.count; ++k) {
     const NumberCorrection& c = corrections.list[k];

@@ -14,6 +14,7 @@
 #include "pc/backend.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -81,14 +82,12 @@ class FieldEditorTest : public ::testing::Test {
 
   // A fresh PC, profile and editor, with the probe looking at every key.
   void restart() {
-    sp::start();
+    power_on();
     probe_ = std::make_unique<KeyProbe>();
     sp::set_key_hook([this] {
       probe_->look();
       check_edit_state();
     });
-    profile = Profile{};
-    field_editor = FieldEditor{};
     set_accepted(letters_only);
   }
 

@@ -23,6 +23,7 @@
 #include "settings/value_texts.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
+#include "support/power_on.h"
 #include "text/cp437.h"
 
 namespace {
@@ -66,9 +67,7 @@ Profile loaded(const char* name) {
 // What the setup program itself writes over "OV5.PRO" when it is started,
 // shown the first screen and told to save at once: its own load and save.
 Bytes setup_program_load_and_save() {
-  pc::scripted::start();
-  profile = Profile{};
-  reset_value_texts();
+  power_on();
   pc::scripted::push_keys({KeyEnter, KeyF10, KeyY});
   char name[] = "ov5setup";
   char* argv[] = {name, nullptr};
@@ -86,8 +85,7 @@ TEST_F(Ov5pro, ShowOfTheDefaultsIsEveryPageAsTheSetupProgramShowsIt) {
 
   // As the setup program shows the file after loading it: the reader turns
   // the built-in blank drive into an empty one, the rest are as built in.
-  profile = Profile{};
-  reset_value_texts();
+  power_on();
   ASSERT_EQ(read_profile_file("OV5.PRO", nullptr), 0);
   build_value_texts();
   std::string expected = "\"OV5.PRO\": version 5.1A\n";

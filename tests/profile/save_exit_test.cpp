@@ -14,6 +14,7 @@
 #include "profile/reader.h"
 #include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ struct Outcome {
 
 // A key at the title, F10 on the first page, and "Y" to the save question.
 Outcome run_and_save() {
-  pc::scripted::start();
-  profile = Profile{};
+  power_on();
   pc::scripted::push_keys({KeyEnter, KeyF10, KeyY});
   char name[] = "ov5setup";
   char* argv[] = {name, nullptr};

@@ -18,7 +18,9 @@
 #include "profile/profile.h"
 #include "settings/catalogue.h"
 #include "settings/page_loop.h"
+#include "settings/setting_rules.h"
 #include "settings/value_texts.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -30,12 +32,9 @@ constexpr int16_t value_column = 43;
 // A fresh run: built-in profile, changed by setup, and the value texts
 // built from it as start-up does.
 void fresh(void (*setup)() = nullptr) {
-  sp::start();
-  profile = Profile{};
-  field_editor = FieldEditor{};
+  power_on();
   field_editor.exit_keys[0] = KeyPgDn;
   field_editor.exit_keys[1] = KeyPgUp;
-  reset_value_texts();
   if (setup != nullptr) setup();
   build_value_texts();
 }
@@ -79,48 +78,14 @@ struct NumberCase {
   int blips;
 };
 
-int16_t& number_field(int16_t setting) {
-  switch (setting) {
-    case 37:
-      return profile.clear_buffer_every;
-    case 39:
-      return profile.labels_across;
-    case 40:
-      return profile.label_vertical_spacing;
-    case 41:
-      return profile.label_lines;
-    case 42:
-      return profile.label_horizontal_spacing;
-    case 43:
-      return profile.label_line_chars;
-    case 44:
-      return profile.label_tab;
-    case 45:
-      return profile.labels_per_record;
-    case 50:
-      return profile.page_width;
-    case 51:
-      return profile.report_left_margin;
-    case 52:
-      return profile.page_length;
-    case 53:
-      return profile.lines_per_page;
-    case 54:
-      return profile.report_top_margin;
-    case 65:
-      return profile.letter_text_width;
-    case 66:
-      return profile.letter_paper_length;
-    case 67:
-      return profile.letter_text_lines;
-    case 68:
-      return profile.letter_top_margin;
-    case 69:
-      return profile.letter_left_margin;
-    default:
-      ADD_FAILURE() << "not a number setting: " << setting;
-      return profile.sound;
+// The field a number setting stores into, as the settings' table names it.
+int16_t number_field(int16_t setting) {
+  const int16_t* field = setting_number(profile, setting);
+  if (field == nullptr || setting_way(setting) != SettingWay::Number) {
+    ADD_FAILURE() << "not a number setting: " << setting;
+    return 0;
   }
+  return *field;
 }
 
 TEST(SettingEditorNumbers, EveryRuleWithAndWithoutItsTone) {

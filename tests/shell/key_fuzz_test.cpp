@@ -20,6 +20,7 @@
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -133,11 +134,7 @@ void at_every_key() {
 }
 
 void fresh_program() {
-  sp::start();
-  profile = Profile{};
-  reset_value_texts();
-  field_editor = FieldEditor{};
-  console = ConsoleState{};
+  power_on();
 }
 
 // The same sessions on every machine, whatever its speed: `make test` runs

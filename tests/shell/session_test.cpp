@@ -14,6 +14,7 @@
 #include "settings/catalogue.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
+#include "support/power_on.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -113,8 +114,7 @@ TEST_F(Session, SlashBPresetsSlowOnlyAsTheWholeFirstArgument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-    sp::start();
-    profile = Profile{};
+    power_on();
     sp::push_keys({KeyEnter, KeyEsc, KeyY});
     EXPECT_EQ(run_program(c.args), 0);
     EXPECT_STREQ(catalogue[1].value_text, c.shown);
