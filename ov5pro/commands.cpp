@@ -133,9 +133,9 @@ std::string stop_description(const Load& loaded) {
   for (size_t i = static_cast<size_t>(r.failed_row); i < profile_rows.size(); ++i) {
     const ProfileRow& unread = profile_rows[i];
     if (unread.item > last) break;
-    if (unread.number != nullptr)
+    if (unread.number)
       all_built_in = all_built_in && unread.number(profile) == unread.number(defaults);
-    else if (unread.text != nullptr)
+    else if (unread.text)
       all_built_in = all_built_in && std::strcmp(unread.text(profile), unread.text(defaults)) == 0;
   }
   text += all_built_in ? (row.item == last ? " its built-in value" : " their built-in values")

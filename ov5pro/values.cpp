@@ -139,7 +139,7 @@ bool bracket_pair(std::string_view text, int32_t& opening, int32_t& closing) {
 int16_t stored_value_of_option(int16_t setting, int16_t position, const OptionSlot* list) {
   Profile scratch;
   store_list_position(scratch, setting, position, list);
-  return scratch.*number_field(setting);
+  return *setting_number(scratch, setting);
 }
 
 Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
@@ -218,7 +218,7 @@ Assignment assign_colour(Profile& p, int16_t setting, std::string_view value) {
 
   // The stored value, as --json gives it: any colour a profile can hold.
   if (const int32_t number = plain_number(words); number >= 0 && number <= 127) {
-    p.*number_field(setting) = static_cast<int16_t>(number);
+    *setting_number(p, setting) = static_cast<int16_t>(number);
     return accepted();
   }
 
@@ -299,7 +299,7 @@ Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
   // A cleared field, which the page shows as 0: the one way to store 0 in
   // a field that takes only the digits 1 to 5.
   if (setting == labels_across_setting && (value.empty() || value == "0")) {
-    p.*number_field(setting) = 0;
+    *setting_number(p, setting) = 0;
     return accepted();
   }
   size_t i = value.size() > 0 && value[0] == '-' ? 1 : 0;
@@ -356,8 +356,8 @@ int16_t find_setting(std::string_view name) {
 }
 
 bool same_setting(Profile& a, Profile& b, int16_t setting) {
-  if (const NumberMember field = number_field(setting); field != nullptr)
-    return a.*field == b.*field;
+  if (const int16_t* number = setting_number(a, setting); number != nullptr)
+    return *number == *setting_number(b, setting);
   if (setting == negative_brackets_setting)
     return a.negative_brackets.opening == b.negative_brackets.opening &&
            a.negative_brackets.closing == b.negative_brackets.closing;
@@ -380,10 +380,10 @@ std::string assignment_value(Profile& p, int16_t setting) {
       if (setting == negative_brackets_setting)
         return "[" + std::to_string(p.negative_brackets.opening) + ", " +
                std::to_string(p.negative_brackets.closing) + "]";
-      return std::to_string(p.*number_field(setting));
+      return std::to_string(*setting_number(p, setting));
     }
     case SettingWay::Colour: {
-      const int16_t colour = p.*number_field(setting);
+      const int16_t colour = *setting_number(p, setting);
       if (colour >= 0 && colour <= 127)
         return std::string(trim_trailing_spaces(color_text(colour)));
       return std::to_string(colour);
@@ -401,7 +401,7 @@ std::string assignment_value(Profile& p, int16_t setting) {
       return utf8_from_cp437(trim_trailing_spaces(text.text));
     }
     case SettingWay::Number:
-      return std::to_string(p.*number_field(setting));
+      return std::to_string(*setting_number(p, setting));
   }
   return {};
 }

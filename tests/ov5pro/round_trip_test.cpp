@@ -90,7 +90,7 @@ Profile random_profile(Random& random) {
         break;
       }
       case SettingWay::Colour:
-        p.*number_field(n) = static_cast<int16_t>(pick(random, 0, 127));
+        *setting_number(p, n) = static_cast<int16_t>(pick(random, 0, 127));
         break;
       case SettingWay::Text: {
         char accepted[256];
@@ -109,7 +109,7 @@ Profile random_profile(Random& random) {
             p, pick(random, 0, 4) == 0 ? ' ' : static_cast<char>('A' + pick(random, 0, 25)));
         break;
       case SettingWay::Number:
-        p.*number_field(n) = random_number(p, n, random);
+        *setting_number(p, n) = random_number(p, n, random);
         break;
     }
   }
@@ -129,9 +129,9 @@ Profile loaded(const char* name) {
 void expect_same_settings(Profile& made, Profile& wanted, bool as_shown = false) {
   for (const ProfileRow& row : profile_rows) {
     if (as_shown && std::strcmp(row.field, "negative_brackets.closing") == 0) continue;
-    if (row.number != nullptr) {
+    if (row.number) {
       EXPECT_EQ(row.number(made), row.number(wanted)) << row.field;
-    } else if (row.text != nullptr) {
+    } else if (row.text) {
       EXPECT_STREQ(row.text(made), row.text(wanted)) << row.field;
     }
   }
