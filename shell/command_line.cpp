@@ -32,6 +32,22 @@ constexpr char help_text[] =
     "\n"
     "See ov5setup(1) and ov5pro(1).\n";
 
+// The option as typed, up to any "=", but with a question mark for each
+// control character, so that no escape sequence reaches the terminal.
+std::string shown_option(const std::string& arg) {
+  std::string out;
+  const std::string option = arg.substr(0, arg.find('='));
+  for (size_t i = 0; i < option.size(); ++i) {
+    const auto c = static_cast<unsigned char>(option[i]);
+    const bool c1 = c == 0xC2 && i + 1 < option.size() &&
+                    static_cast<unsigned char>(option[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(option[i + 1]) <= 0x9F;
+    if (c1) ++i;
+    out += c < 0x20 || c == 0x7F || c1 ? '?' : option[i];
+  }
+  return out;
+}
+
 int print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
@@ -52,7 +68,7 @@ int shell_command_line(int argc, char** argv) {
       std::fprintf(stderr,
                    "ov5setup: unrecognized option '%s'\n"
                    "Try 'ov5setup --help' for more information.\n",
-                   arg.substr(0, arg.find('=')).c_str());
+                   shown_option(arg).c_str());
       return 2;
     }
   }

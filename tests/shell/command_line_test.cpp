@@ -34,6 +34,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsBeforeTheScreen) {
       {{"--colour"}, 2, "", "ov5setup: unrecognized option '--colour'\n" + try_help},
       {{"--colour=blue"}, 2, "", "ov5setup: unrecognized option '--colour'\n" + try_help},
       {{"/B", "--hel"}, 2, "", "ov5setup: unrecognized option '--hel'\n" + try_help},
+      {{"--\x1b[31m\xc2\x9b"}, 2, "", "ov5setup: unrecognized option '--?[31m?'\n" + try_help},
   };
   for (const Case& c : cases) {
     std::vector<std::string> storage = {"ov5setup"};
