@@ -7,6 +7,11 @@
 
 using TextAttribute = uint8_t;
 
+// The setup program's own attributes, whatever colours the profile holds.
+inline constexpr TextAttribute plain_attribute = 7;      // text, setting titles, key line
+inline constexpr TextAttribute bright_attribute = 15;    // screen title, values, prompt row
+inline constexpr TextAttribute inverse_attribute = 112;  // help box, questions
+
 enum DisplayMethod : int16_t { Direct = 0, SnowSafe = 1, Bios = 2 };
 
 enum CursorShape : int16_t { Underline = 1, Block = 2, TopBar = 3, Hidden = 4 };

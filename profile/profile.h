@@ -5,6 +5,18 @@
 
 #include <cstdint>
 
+// The characters and codes that the file holds and the screens offer for
+// them, in the order of the settings' option lists.
+inline constexpr int16_t dollar_sign = '$';
+inline constexpr int16_t pound_sign = 156;  // "£" in code page 437
+inline constexpr int16_t yen_sign = 157;    // "¥"
+inline constexpr char opening_brackets[] = "(<[";
+inline constexpr char closing_brackets[] = ")>]";
+// The eleven characters a pad character may be, zero-terminated.
+inline constexpr char pad_characters[12] = {'_',          '*',          '-',          '.',
+                                            '\xAF' /*»*/, '\xB0' /*░*/, '\xB1' /*▒*/, '\xB2' /*▓*/,
+                                            '\xF0' /*≡*/, '\xF9' /*∙*/, '\xFE' /*■*/, 0};
+
 struct NegativeBrackets {
   int16_t opening = '(';
   int16_t closing = ')';

@@ -11,34 +11,45 @@
 
 #include "text/texts.h"
 
-const char pad_characters[12] = {'_',          '*',          '-',          '.',
-                                 '\xAF' /*»*/, '\xB0' /*░*/, '\xB1' /*▒*/, '\xB2' /*▓*/,
-                                 '\xF0' /*≡*/, '\xF9' /*∙*/, '\xFE' /*■*/, 0};
-
 namespace {
 
 template <auto Member>
-int16_t& field(Profile& p) {
+int16_t& number_in(Profile& p) {
   return p.*Member;
 }
+template <auto Member>
+const int16_t& number_of(const Profile& p) {
+  return p.*Member;
+}
+template <auto Member>
+constexpr NumberAccess field{&number_in<Member>, &number_of<Member>};
 
 template <auto Member>
-char* text(Profile& p) {
+char* text_in(Profile& p) {
   return p.*Member;
 }
-
-int16_t& opening_bracket(Profile& p) {
-  return p.negative_brackets.opening;
+template <auto Member>
+const char* text_of(const Profile& p) {
+  return p.*Member;
 }
-int16_t& closing_bracket(Profile& p) {
-  return p.negative_brackets.closing;
-}
+template <auto Member>
+constexpr TextAccess text{&text_in<Member>, &text_of<Member>};
 
+// The two halves of negative_brackets, one row each.
+template <auto Half>
+int16_t& half_in(Profile& p) {
+  return p.negative_brackets.*Half;
+}
+template <auto Half>
+const int16_t& half_of(const Profile& p) {
+  return p.negative_brackets.*Half;
+}
+template <auto Half>
+constexpr NumberAccess bracket{&half_in<Half>, &half_of<Half>};
 // Rows are written without their offsets; with_offsets lays them end to end.
 constexpr ProfileRow number(int16_t item, const char* name, NumberAccess access, ItemCheck check,
                             int16_t low = 0, int16_t high = 0, int16_t fallback = 0) {
-  return ProfileRow{item, name, 0,        2,       check,   access, nullptr,
-                    low,  high, fallback, nullptr, nullptr, 0,      nullptr};
+  return ProfileRow{item, name, 0, 2, check, access, {}, low, high, fallback, {}, {}, 0, nullptr};
 }
 
 constexpr ProfileRow range(int16_t item, const char* name, NumberAccess access, int16_t low,
@@ -78,13 +89,13 @@ template <auto Member>
 constexpr ProfileRow text_row(int16_t item, const char* name, ItemCheck check,
                               const char* replacement = nullptr) {
   constexpr auto capacity = static_cast<uint16_t>(sizeof(std::declval<Profile&>().*Member));
-  return ProfileRow{item, name, 0, capacity, check,   nullptr, &text<Member>,
-                    0,    0,    0, nullptr,  nullptr, 0,       replacement};
+  return ProfileRow{item, name, 0, capacity, check, {}, text<Member>,
+                    0,    0,    0, {},       {},    0,  replacement};
 }
 
 constexpr ProfileRow reserved(int16_t item) {
-  return ProfileRow{item,    "reserved", 0, 61,     ItemCheck::Reserved, nullptr, nullptr, 0, 0, 0,
-                    nullptr, nullptr,    0, nullptr};
+  return ProfileRow{item, "reserved", 0, 61,     ItemCheck::Reserved, {}, {}, 0, 0, 0,
+                    {},   {},         0, nullptr};
 }
 
 template <size_t N>
@@ -158,8 +169,8 @@ constexpr ProfileRow rows_in_order[] = {
             field<&P::page_length>, field<&P::lines_per_page>,                                 99),
     range(  47, "zeros_as_blanks",          field<&P::zeros_as_blanks>,                   0,    1,    0),
     range(  48, "parenthesize_negatives",   field<&P::parenthesize_negatives>,            0,    1,    0),
-    number( 49, "negative_brackets.opening", opening_bracket,               ItemCheck::OpeningBracket),
-    number( 49, "negative_brackets.closing", closing_bracket,               ItemCheck::ClosingBracket),
+    number( 49, "negative_brackets.opening", bracket<&NegativeBrackets::opening>, ItemCheck::OpeningBracket),
+    number( 49, "negative_brackets.closing", bracket<&NegativeBrackets::closing>, ItemCheck::ClosingBracket),
     range(  50, "use_commas",               field<&P::use_commas>,                        0,    1,    1),
     range(  51, "title_position",           field<&P::title_position>,                    0,    2,    2),
     range(  52, "heading_position",         field<&P::heading_position>,                  0,    2,    2),
@@ -269,10 +280,10 @@ void check_number(const ProfileRow& row) {
       if (value == 1) set_mono_colors();
       break;
     case ItemCheck::PadChar:
-      value = looked_up(value, pad_characters, '_');
+      value = looked_up(value, pad_characters, pad_characters[0]);
       break;
     case ItemCheck::MoneySign:
-      if (value != 156 && value != 157) value = '$';
+      if (value != pound_sign && value != yen_sign) value = dollar_sign;
       break;
     case ItemCheck::CappedRange: {
       const int16_t limit = row.limit(profile);
@@ -295,10 +306,10 @@ void check_number(const ProfileRow& row) {
       break;
     }
     case ItemCheck::OpeningBracket:
-      value = looked_up(value, "(<[", '(');
+      value = looked_up(value, opening_brackets, opening_brackets[0]);
       break;
     case ItemCheck::ClosingBracket:
-      value = looked_up(value, ")>]", ')');
+      value = looked_up(value, closing_brackets, closing_brackets[0]);
       break;
     case ItemCheck::Text:
     case ItemCheck::DriveText:
@@ -356,7 +367,7 @@ bool take_fixed_text(Source& source, char* buffer, uint16_t size) {
 
 // Reads and checks one row; false when its bytes did not all arrive.
 bool read_row(Source& source, const ProfileRow& row, ProfileVersion version, RowOutcome& outcome) {
-  if (row.number != nullptr) {
+  if (row.number) {
     unsigned char bytes[2];
     outcome.whole = take(source, bytes, 2);
     if (outcome.whole) {
@@ -368,7 +379,7 @@ bool read_row(Source& source, const ProfileRow& row, ProfileVersion version, Row
     outcome.replaced = outcome.whole && outcome.checked_value != outcome.file_value;
     return outcome.whole;
   }
-  if (row.text == nullptr) {
+  if (!row.text) {
     char scratch[profile_file_size];
     outcome.whole = take_fixed_text(source, scratch, row.size);
     return outcome.whole;
@@ -419,6 +430,12 @@ int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report) {
     }
   }
   return 0;
+}
+
+const ProfileRow* profile_row_of_item(int16_t item) {
+  if (item < 0 || item > 73) return nullptr;
+  // Rows after the opening half of item 49 are one behind their items.
+  return &profile_rows[static_cast<size_t>(item <= 49 ? item : item + 1)];
 }
 
 int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file) {

@@ -13,10 +13,6 @@ inline constexpr char profile_file_name[] = "OV5.PRO";
 inline constexpr uint16_t profile_header_size = 10;
 inline constexpr uint16_t profile_file_size = 467;  // version 5.1A
 
-// The eleven characters a pad character may be, zero-terminated, in the
-// order of the setting's option list.
-extern const char pad_characters[12];
-
 enum class ProfileVersion : int8_t { Unknown, V500, V510, V51A };
 
 // What the reader does with a row's value once it has arrived.
@@ -24,20 +20,36 @@ enum class ItemCheck : uint8_t {
   Range,           // low..high, else fallback
   MonitorType,     // as Range; then a 1 brings in the monochrome colour set
   PadChar,         // the low byte among pad_characters, else 95
-  MoneySign,       // exactly 156 or 157, else 36
+  MoneySign,       // exactly pound_sign or yen_sign, else dollar_sign
   CappedRange,     // above limit: limit; then low..high, else the smaller of limit and adjust
   MarginRange,     // not below limit: adjust; then low..high, else fallback
   TopMargin,       // not below limit: 0; above limit - lines: that; then low..high, else fallback
-  OpeningBracket,  // the low byte among "(<[", else "("
-  ClosingBracket,  // the low byte among ")>]", else ")"
+  OpeningBracket,  // the low byte among opening_brackets, else the first
+  ClosingBracket,  // the low byte among closing_brackets, else the first
   Text,            // a fixed text, kept as read
   DriveText,       // capitals; empty unless it starts with a letter
   ModemText,       // trailing spaces cut; in a 5.10 file replaced by `replacement`
   Reserved,        // read and thrown away; written as 60 spaces
 };
 
-using NumberAccess = int16_t& (*)(Profile&);
-using TextAccess = char* (*)(Profile&);
+// How a row reaches its field in a profile: to change it, or only to read it
+// in a profile that must stay as it is. Empty for a row without such a field.
+struct NumberAccess {
+  int16_t& (*in)(Profile&) = nullptr;
+  const int16_t& (*of)(const Profile&) = nullptr;
+
+  int16_t& operator()(Profile& p) const { return in(p); }
+  const int16_t& operator()(const Profile& p) const { return of(p); }
+  explicit operator bool() const { return in != nullptr; }
+};
+struct TextAccess {
+  char* (*in)(Profile&) = nullptr;
+  const char* (*of)(const Profile&) = nullptr;
+
+  char* operator()(Profile& p) const { return in(p); }
+  const char* operator()(const Profile& p) const { return of(p); }
+  explicit operator bool() const { return in != nullptr; }
+};
 
 // One read or write of the file: an item, or one half of the two-part
 // negative_brackets item. Rows are in file order.
@@ -112,3 +124,7 @@ int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report = nullp
 // One text item of `size` bytes into `buffer`: 1, or -1 when the bytes did
 // not all arrive; the buffer is then left as it was.
 int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file);
+
+// The row of a file item, 0 to 73 (for item 49 its opening half); null for
+// any other number.
+const ProfileRow* profile_row_of_item(int16_t item);

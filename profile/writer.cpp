@@ -44,12 +44,12 @@ int16_t fail_with_errno(const char* shown_name, int error) {
 
 // The bytes of one row as the profile holds them, unchecked. The reserved
 // text is always 60 spaces and a zero byte.
-void row_bytes(const ProfileRow& row, Profile& source, unsigned char* out) {
-  if (row.number != nullptr) {
+void row_bytes(const ProfileRow& row, const Profile& source, unsigned char* out) {
+  if (row.number) {
     const auto value = static_cast<uint16_t>(row.number(source));
     out[0] = static_cast<unsigned char>(value & 0xFF);
     out[1] = static_cast<unsigned char>(value >> 8);
-  } else if (row.text != nullptr) {
+  } else if (row.text) {
     std::memcpy(out, row.text(source), row.size);
   } else {
     std::memset(out, ' ', row.size - 1u);
@@ -334,19 +334,15 @@ const char* save_error() {
 }
 
 void encode_profile(const Profile& source, unsigned char (&image)[profile_file_size]) {
-  // The rows reach fields through accessors of a changeable profile; a copy
-  // keeps the caller's untouched by construction.
-  Profile copy = source;
   std::memcpy(image, header_bytes, sizeof header_bytes);
-  for (const ProfileRow& row : profile_rows) row_bytes(row, copy, image + row.offset);
+  for (const ProfileRow& row : profile_rows) row_bytes(row, source, image + row.offset);
 }
 
 int16_t write_profile_items(ProfileFile& file) {
   if (profile_io::write_full(file.fd, header_bytes, sizeof header_bytes) != 0) return -1;
-  Profile copy = profile;
   for (const ProfileRow& row : profile_rows) {
     unsigned char bytes[profile_file_size];
-    row_bytes(row, copy, bytes);
+    row_bytes(row, profile, bytes);
     if (profile_io::write_full(file.fd, bytes, row.size) != 0) return -1;
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "profile/profile.h"
 #include "text/cp437.h"
 
 namespace {
@@ -81,76 +82,101 @@ constexpr text::Cp437Text help_7_1{
     u8"is formatted as money. Current choices are the British pound £, the "};
 constexpr text::Cp437Text help_7_2{u8"American dollar $ and the Japanese Yen ¥."};
 
+// How a setting changes, and what may be typed into it.
+struct Change {
+  SettingWay way;
+  TypedChars typed;
+};
+constexpr Change by_list{SettingWay::List, TypedChars::None};
+constexpr Change by_colour{SettingWay::Colour, TypedChars::None};
+constexpr Change typed_modem{SettingWay::Text, TypedChars::ModemText};
+constexpr Change typed_path{SettingWay::Text, TypedChars::PathName};
+constexpr Change typed_file{SettingWay::Text, TypedChars::FileName};
+constexpr Change typed_drive{SettingWay::DriveLetter, TypedChars::Letters};
+constexpr Change typed_number{SettingWay::Number, TypedChars::Digits};
+constexpr Change typed_labels_across{SettingWay::Number, TypedChars::OneToFive};
+
 template <int16_t Setting, int16_t Width>
-constexpr SettingDescriptor setting(const char* title, SettingKind kind, const OptionSlot* options,
-                                    const char* help0, const char* help1 = "",
-                                    const char* help2 = "") {
+constexpr SettingDescriptor setting(int16_t item, Change change, const char* title,
+                                    SettingKind kind, const OptionSlot* options, const char* help0,
+                                    const char* help1 = "", const char* help2 = "") {
   return {title,
           value_buffer<Setting, start_length(Setting, Width)>.text,
           {help0, help1, help2, ""},
           kind,
           Width,
-          options};
+          options,
+          Setting,
+          item,
+          change.way,
+          change.typed};
 }
 
 }  // namespace
 
+// The master copy of what each setting is: its number and width, the file
+// item that stores it, how it changes and what may be typed into it, its
+// title, prompt kind, list and help lines. Everything else that knows a
+// setting reads it here.
 constexpr SettingDescriptor catalogue[setting_count] = {
+    // setting<number, width>(item, change, title, kind, list, help...)
     // Screen 0: General Defaults  (Screen 1 of 6)
-    setting<0, 3>("Do you want the sound On or Off", Toggle, sound_options.slots,
+    setting<0, 3>(0, by_list, "Do you want the sound On or Off", Toggle, sound_options.slots,
                   "Blips and Error beeps are occasionally used to acknowledge entries and",
                   "incorrect keystrokes.  These can be silenced by toggling to OFF."),
-    setting<1, 4>("Display screens Fast or Slow", Toggle, speed_options.slots,
+    setting<1, 4>(1, by_list, "Display screens Fast or Slow", Toggle, speed_options.slots,
                   "The normal answer to this question is FAST.  If, however, your computer",
                   "is not 100% IBM compatible and locks up when you start Orvanta,",
                   "change this answer to SLOW to use a more generic (and slower) display."),
-    setting<2, 3>("Check for snow on color monitors", Toggle, yes_no_options_list.slots,
+    setting<2, 3>(2, by_list, "Check for snow on color monitors", Toggle, yes_no_options_list.slots,
                   "Older CGA cards display annoying snow when the Fast method is used",
                   "to display data on the screen.  To turn off this snow, answer YES.",
                   "The displays will be a little bit slower, but not much."),
-    setting<3, 4>("Menu border type", Toggle, border_options.slots,
+    setting<3, 4>(3, by_list, "Menu border type", Toggle, border_options.slots,
                   "What type of lines should be drawn around all window boxes displayed on",
                   "the screen."),
-    setting<4, 3>("Auto Enter at end of fields", Toggle, yes_no_options_list.slots,
+    setting<4, 3>(4, by_list, "Auto Enter at end of fields", Toggle, yes_no_options_list.slots,
                   "Normally the <Enter> key is required to advance to the next field",
                   "when entering data.  If you prefer that the cursor automatically",
                   "moves to the next field when it reaches the end, answer YES."),
-    setting<5, 1>("Space Character", Toggle, pad_char_options.slots,
+    setting<5, 1>(5, by_list, "Space Character", Toggle, pad_char_options.slots,
                   "Input fields are normally padded with the underline character to",
                   "indicate the length of the field.  If you would like to use a",
                   "different character you can toggle through the choices."),
-    setting<6, 10>("Default Date Format", Toggle, date_options.slots,
+    setting<6, 10>(6, by_list, "Default Date Format", Toggle, date_options.slots,
                    "The default date format is MM-DD-YY. If you would prefer a",
                    "different date format you can toggle through the choices.",
                    "(All dates are stored in 8 characters on the disk.)"),
-    setting<7, 1>("Default Monetary Sign", Toggle, money_options.slots,
+    setting<7, 1>(7, by_list, "Default Monetary Sign", Toggle, money_options.slots,
                   "The default monetary sign will determine what symbol is used when a number",
                   help_7_1.bytes, help_7_2.bytes),
-    setting<8, 12>("Block field exit key", Toggle, block_exit_options.slots,
+    setting<8, 12>(8, by_list, "Block field exit key", Toggle, block_exit_options.slots,
                    "<Enter>: The <Enter> key exits the block field and moves to the next field.",
                    "<Ctrl-Enter>: <Ctrl-Enter> exits a block field and <Enter> can be used to",
                    "              make paragraphs within the block field."),
-    setting<9, 11>("Search method for EQUAL operator", Toggle, equal_search_options.slots,
+    setting<9, 11>(9, by_list, "Search method for EQUAL operator", Toggle,
+                   equal_search_options.slots,
                    "STARTS WITH  Example: NAME = KEN finds Kenneth, Kenworth, Ken etc.",
                    "EXACT        Example: NAME = KEN finds all instances of Ken.",
                    "                      NAME = KEN.. finds Kenneth, Kenworth, Ken etc."),
-    setting<10, 3>("Auto switch to fast index for search", Toggle, yes_no_options_list.slots,
+    setting<10, 3>(73, by_list, "Auto switch to fast index for search", Toggle,
+                   yes_no_options_list.slots,
                    "When searching if the field being used is not part of the current primary",
                    "index you are prompted to use a faster index for the search.  A YES will",
                    "not stop at the prompt before switching indexes.  A NO will stop."),
-    setting<11, 3>("Check printer return codes", Toggle, yes_no_options_list.slots,
+    setting<11, 3>(65, by_list, "Check printer return codes", Toggle, yes_no_options_list.slots,
                    "Orvanta checks for printer timeout, out of paper and other printer",
                    "conditions. Unfortunatly some printers do not use standard codes.",
                    "If you have trouble with your printer, try changing this default to NO."),
-    setting<12, 3>("Network File Locking", Toggle, yes_no_options_list.slots,
+    setting<12, 3>(66, by_list, "Network File Locking", Toggle, yes_no_options_list.slots,
                    "Orvanta has a form of network control called File Locking. Some",
                    "computers have trouble using this feature. Some users also do not wish",
                    "to use it. If you fall into either category turn file locking off."),
-    setting<13, 4>("Modem Communications Port", Toggle, port_options.slots,
+    setting<13, 4>(67, by_list, "Modem Communications Port", Toggle, port_options.slots,
                    "This tells Orvanta which communications port to use when talking to the",
                    "modem. If you don't know which port your modem uses, try the default first.",
                    "If that fails, try using the alternate port."),
-    setting<14, 3>("Add 1 for Long Distance", Toggle, yes_no_options_list.slots,
+    setting<14, 3>(72, by_list, "Add 1 for Long Distance", Toggle, yes_no_options_list.slots,
                    "Enter YES you want to have a 1 prepended to your phone number and it's 10",
                    "characters or longer and does not start with a 0 or a 1.  Enter NO if you",
                    "do not want the 1.  A YES means you don't have to have the 1 in the field."),
@@ -158,176 +184,193 @@ constexpr SettingDescriptor catalogue[setting_count] = {
     // "Enter desired value" says nothing untrue about them: the printer
     // codes prompt names the wrong device, the path and file prompts the
     // wrong thing, and the toggle prompt a key that types a space here.
-    setting<15, 60>("Modem Initialization string", Number, nullptr,
+    setting<15, 60>(69, typed_modem, "Modem Initialization string", Number, nullptr,
                     "This string is sent to the modem before dialing to get it ready to dial."),
-    setting<16, 60>("Modem Predial string", Number, nullptr,
+    setting<16, 60>(70, typed_modem, "Modem Predial string", Number, nullptr,
                     "This string is sent to the modem just before dialing the number.  It can",
                     "include numbers like dialing 9 to get an outside line."),
-    setting<17, 60>("Modem Hangup string", Number, nullptr,
+    setting<17, 60>(71, typed_modem, "Modem Hangup string", Number, nullptr,
                     "This string is sent to the modem after dialing the number and",
                     "after the user has pressed the spacebar after picking up the",
                     "handset.  It usually disconnects the modem from the phone line."),
     // Screen 1: Color Defaults  (Screen 2 of 6)
-    setting<18, 5>("Do you have a Mono or Color monitor?", Toggle, monitor_options.slots,
+    setting<18, 5>(10, by_list, "Do you have a Mono or Color monitor?", Toggle,
+                   monitor_options.slots,
                    "With a color monitor you can change the colors used to display",
                    "windows, records, menus, etc.  On monochrome systems all displays",
                    "are done in black and white (which may appear as green or amber)."),
-    setting<19, 21>("General Color", Color, nullptr,
+    setting<19, 21>(11, by_colour, "General Color", Color, nullptr,
                     "This is the color generally used outside of windows for text and",
                     "backgrounds."),
-    setting<20, 21>("General Highlight Color", Color, nullptr,
+    setting<20, 21>(12, by_colour, "General Highlight Color", Color, nullptr,
                     "Highlighted text on general screens."),
-    setting<21, 21>("Main Menu Color", Color, nullptr,
+    setting<21, 21>(13, by_colour, "Main Menu Color", Color, nullptr,
                     "Used for the Main Menu display cards and many other windows."),
-    setting<22, 21>("Main Menu Highlight Color", Color, nullptr, "Highlighted text."),
-    setting<23, 21>("Sub Menu Color", Color, nullptr, "Used for many sub menus"),
-    setting<24, 21>("Sub Menu Highlight Color", Color, nullptr, "Highlighted text."),
-    setting<25, 21>("Input Color", Color, nullptr, "The color used when entering information."),
-    setting<26, 21>("Field Color", Color, nullptr, "Field names are displayed in this color."),
-    setting<27, 21>("Error Color", Color, nullptr, "Error messages are displayed in this color."),
-    setting<28, 21>("Title Color", Color, nullptr,
+    setting<22, 21>(14, by_colour, "Main Menu Highlight Color", Color, nullptr,
+                    "Highlighted text."),
+    setting<23, 21>(15, by_colour, "Sub Menu Color", Color, nullptr, "Used for many sub menus"),
+    setting<24, 21>(16, by_colour, "Sub Menu Highlight Color", Color, nullptr, "Highlighted text."),
+    setting<25, 21>(17, by_colour, "Input Color", Color, nullptr,
+                    "The color used when entering information."),
+    setting<26, 21>(18, by_colour, "Field Color", Color, nullptr,
+                    "Field names are displayed in this color."),
+    setting<27, 21>(19, by_colour, "Error Color", Color, nullptr,
+                    "Error messages are displayed in this color."),
+    setting<28, 21>(20, by_colour, "Title Color", Color, nullptr,
                     "Various message windows use this color as a change of pace."),
-    setting<29, 21>("Plus Color", Color, nullptr,
+    setting<29, 21>(21, by_colour, "Plus Color", Color, nullptr,
                     "If a data entry field is longer than the screen can handle",
                     "a plus will appear at the end of the field signifying that",
                     "a scrolling field is in use. This is the color of the plus."),
-    setting<30, 21>("Help Color", Color, nullptr,
+    setting<30, 21>(22, by_colour, "Help Color", Color, nullptr,
                     "Help screens will use this color for the borders."),
-    setting<31, 21>("Help Highlight Color", Color, nullptr,
+    setting<31, 21>(23, by_colour, "Help Highlight Color", Color, nullptr,
                     "Help screen text will be displayed in this color."),
-    setting<32, 21>("Exit Color", Color, nullptr,
+    setting<32, 21>(24, by_colour, "Exit Color", Color, nullptr,
                     "When exiting the program the screen will be blanked and set",
                     "to this color."),
-    setting<33, 21>("Shadow Color", Color, nullptr,
+    setting<33, 21>(25, by_colour, "Shadow Color", Color, nullptr,
                     "If shadows are displayed on menus and various other screens",
                     "the color of the shadow will be determined by this color selection."),
     // Screen 2: Data Entry Defaults  (Screen 3 of 6)
-    setting<34, 1>("Database Drive to store database", DriveLetter, nullptr,
+    setting<34, 1>(26, typed_drive, "Database Drive to store database", DriveLetter, nullptr,
                    "This is the disk drive where you want your data stored.",
                    "If it is left blank then the current drive will be the", "default."),
-    setting<35, 64>("Database Pathname", PathName, nullptr,
+    setting<35, 64>(27, typed_path, "Database Pathname", PathName, nullptr,
                     "If you keep your data files in a subdirectory that is different from",
                     "where you keep the Orvanta program files, you should enter the",
                     "path name to that directory."),
-    setting<36, 8>("Database Filename to open at startup", FileName, nullptr,
+    setting<36, 8>(28, typed_file, "Database Filename to open at startup", FileName, nullptr,
                    "If a database name is entered here, it will be opened automatically",
                    "when Orvanta is started.  If this field is left blank, the program",
                    "will go directly to the Database List where you can make a selection."),
-    setting<37, 1>("Clear Buffer every X records (1 - 9)", Number, nullptr,
+    setting<37, 1>(29, typed_number, "Clear Buffer every X records (1 - 9)", Number, nullptr,
                    "To reduce the possibility of data loss, the database is Closed every",
                    "(5) records to force an update to the disk directory.  You may lower",
                    "this number to Close more frequently, (with a slight delay when saving)."),
-    setting<38, 3>("Report disk space when Adding records", Toggle, yes_no_options_list.slots,
+    setting<38, 3>(30, by_list, "Report disk space when Adding records", Toggle,
+                   yes_no_options_list.slots,
                    "Would you like to know how much disk space remains when entering records?"),
     // Screen 3: Label Printing Defaults  (Screen 4 of 6)
-    setting<39, 1>("Labels Across (1 - 5)", Number, nullptr,
+    setting<39, 1>(31, typed_labels_across, "Labels Across (1 - 5)", Number, nullptr,
                    "How many columns of labels across the page?"),
-    setting<40, 3>("Vertical Label Spacing (1 - 999)", Number, nullptr,
+    setting<40, 3>(32, typed_number, "Vertical Label Spacing (1 - 999)", Number, nullptr,
                    "How many lines are there from the top of one label to the top of the",
                    "next label below it.  Usually (6) for a 1 inch label."),
-    setting<41, 3>("Printable Lines Per Label (1 - 250)", Number, nullptr,
+    setting<41, 3>(33, typed_number, "Printable Lines Per Label (1 - 250)", Number, nullptr,
                    "How many lines can be printed on a single label?  (Usually 5",
                    "for a 1 inch high label.)"),
-    setting<42, 3>("Horizontal Label Spacing (10 - 999)", Number, nullptr,
+    setting<42, 3>(34, typed_number, "Horizontal Label Spacing (10 - 999)", Number, nullptr,
                    "How many spaces from the left edge of one label to the left edge",
                    "of the next label to the right?  (If you only have one column of labels,",
                    "this value is ignored). Usually (36)."),
-    setting<43, 3>("Characters Per Label Line (10 - 999)", Number, nullptr,
+    setting<43, 3>(35, typed_number, "Characters Per Label Line (10 - 999)", Number, nullptr,
                    "How many characters are allowed for each line of a label?",
                    "Usually (34) for a 4 inch wide label."),
-    setting<44, 2>("Tab Position of first label (1 - 99)", Number, nullptr,
+    setting<44, 2>(36, typed_number, "Tab Position of first label (1 - 99)", Number, nullptr,
                    "How many spaces to move to the right before printing the first line?",
                    "The usual answer is (1)."),
-    setting<45, 3>("Number of Labels for each record (1-999)", Number, nullptr,
+    setting<45, 3>(37, typed_number, "Number of Labels for each record (1-999)", Number, nullptr,
                    "How many labels would you like to print for each record?",
                    "This is usually 1 and can be increased just before printing."),
-    setting<46, 3>("Remove blank lines from labels", Toggle, yes_no_options_list.slots,
+    setting<46, 3>(38, by_list, "Remove blank lines from labels", Toggle, yes_no_options_list.slots,
                    "Do you want lines that end up blank (because the fields to be printed",
                    "are empty), to be removed?  The usual answer is YES and this can be",
                    "changed inside the program again if you need to."),
     // Screen 4: Printing and Report Defaults  (Screen 5 of 6)
-    setting<47, 3>("Print a Subtotal for a Single Record", Toggle, yes_no_options_list.slots,
+    setting<47, 3>(39, by_list, "Print a Subtotal for a Single Record", Toggle,
+                   yes_no_options_list.slots,
                    "Do you want to have a subtotal printed for a single record when ",
                    "printing subtotals on a report?  The usual answer is NO because",
                    "the subtotal is just a repeat of the field contents."),
-    setting<48, 3>("Use Linefeeds when printing", Toggle, yes_no_options_list.slots,
+    setting<48, 3>(40, by_list, "Use Linefeeds when printing", Toggle, yes_no_options_list.slots,
                    "Most printers need a linefeed at the end of each line, but some",
                    "printers automatically line feed when they see a carriage return.",
                    "If your printer double spaces when printing, answer NO to this question."),
-    setting<49, 3>("Use Formfeeds at end of page", Toggle, yes_no_options_list.slots,
+    setting<49, 3>(41, by_list, "Use Formfeeds at end of page", Toggle, yes_no_options_list.slots,
                    "If you are using a laser printer or a sheet feeder you should",
                    "answer YES, otherwise a NO is probably the best answer."),
-    setting<50, 3>("Page Width (18 - 999)", Number, nullptr,
+    setting<50, 3>(42, typed_number, "Page Width (18 - 999)", Number, nullptr,
                    "The usual answer for an 8 1/2 inch page printed at 10 Characters Per",
                    "Inch is (74).  If you have wider or narrower pages, or are printing at",
                    "12 CPI or 17 CPI, you should change the answer to the correct value."),
-    setting<51, 2>("Left Margin on reports (0 - 99)", Number, nullptr,
+    setting<51, 2>(43, typed_number, "Left Margin on reports (0 - 99)", Number, nullptr,
                    "This is the default left margin used when printing reports.",
                    "The usual answer is (5)."),
-    setting<52, 3>("Page Length (1 - 250)", Number, nullptr,
+    setting<52, 3>(44, typed_number, "Page Length (1 - 250)", Number, nullptr,
                    "The usual answer for an 11 inch page printed at 6 lines per inch",
                    "is (66).  If you have shorter or longer pages, or are printing at",
                    "8 lines per inch, you should change the answer to the correct value."),
-    setting<53, 3>("Lines Per Page to print (1 - 250)", Number, nullptr,
+    setting<53, 3>(45, typed_number, "Lines Per Page to print (1 - 250)", Number, nullptr,
                    "How many lines to print before moving to the next page.  This will",
                    "equal the PAGE LENGTH minus your top and bottom margins.", "Usually (58)."),
-    setting<54, 2>("Top Margin on reports (0 - 99)", Number, nullptr,
+    setting<54, 2>(46, typed_number, "Top Margin on reports (0 - 99)", Number, nullptr,
                    "This is the default top margin on a report.  The answer is usually (0)",
                    "so that you can just set the paper in the printer where you want to",
                    "start.  If you have a laser printer or sheet feeder this can be changed."),
-    setting<55, 3>("Print Zeros as blanks", Toggle, yes_no_options_list.slots,
+    setting<55, 3>(47, by_list, "Print Zeros as blanks", Toggle, yes_no_options_list.slots,
                    "The Report Writer usually prints a blank if a number is zero.  If",
                    "you prefer to have zeros print as 0's, answer NO.  If you would",
                    "like zeros to print as blanks, answer YES."),
-    setting<56, 3>("Put Parentheses around neg. numbers", Toggle, yes_no_options_list.slots,
+    setting<56, 3>(48, by_list, "Put Parentheses around neg. numbers", Toggle,
+                   yes_no_options_list.slots,
                    "Do you want to have negative numbers surrounded by parentheses",
                    "when printed on a report?"),
-    setting<57, 2>("Type of Brackets for neg. numbers", Toggle, bracket_options.slots,
+    setting<57, 2>(49, by_list, "Type of Brackets for neg. numbers", Toggle, bracket_options.slots,
                    "When a negative number is enclosed in parentheses, the ( ) symbols",
                    "are usually used.  If you prefer < > or [ ], you can change them here."),
-    setting<58, 3>("Format large numbers with Commas", Toggle, yes_no_options_list.slots,
+    setting<58, 3>(50, by_list, "Format large numbers with Commas", Toggle,
+                   yes_no_options_list.slots,
                    "The Report Writer usually displays numbers with commas between",
                    "thousands.  If you prefer that no commas are used, answer NO."),
-    setting<59, 5>("Title position", Toggle, position_options.slots,
+    setting<59, 5>(51, by_list, "Title position", Toggle, position_options.slots,
                    "Do you want the Report Title to print on the FIRST page only, ALL",
                    "pages, or NONE of the pages?  The usual answer is ALL.  This can be",
                    "changed inside the program."),
-    setting<60, 5>("Heading position", Toggle, position_options.slots,
+    setting<60, 5>(52, by_list, "Heading position", Toggle, position_options.slots,
                    "Do you want the Report Heading lines to print on the FIRST page only,",
                    "ALL pages, or NONE of the pages?  The usual answer is ALL.  This can",
                    "be changed inside the program."),
-    setting<61, 5>("Footer position", Toggle, footer_options.slots,
+    setting<61, 5>(53, by_list, "Footer position", Toggle, footer_options.slots,
                    "Do you want any Report Footers to print on the FIRST page only, the",
                    "LAST page only, ALL pages, or NONE of the pages?  The usual answer is",
                    "ALL.  This can be changed inside the program."),
-    setting<62, 3>("Remove Blank Lines when printing", Toggle, yes_no_options_list.slots,
+    setting<62, 3>(54, by_list, "Remove Blank Lines when printing", Toggle,
+                   yes_no_options_list.slots,
                    "Do you want lines that end up blank (because the fields to be printed",
                    "are empty), to be removed?  The usual answer is YES and this can be",
                    "changed inside the program again if you need to."),
-    setting<63, 3>("Pause between each report page or label", Toggle, yes_no_options_list.slots,
+    setting<63, 3>(55, by_list, "Pause between each report page or label", Toggle,
+                   yes_no_options_list.slots,
                    "Do you want to pause between each page of a report or each label row",
                    "so that you can insert another piece of paper or envelope into the",
                    "printer?  This can be changed inside the program also."),
-    setting<64, 7>("Print to the Screen, Printer, or Disk", Toggle, output_options.slots,
+    setting<64, 7>(56, by_list, "Print to the Screen, Printer, or Disk", Toggle,
+                   output_options.slots,
                    "This will be the default answer to this same question when you are",
                    "printing a report or labels.  It can be changed before you print."),
     // Screen 5: Form Letter Defaults (Screen 6 of 6)
-    setting<65, 2>("Text Width (18 - 70)", Number, nullptr, "Width of form letter."),
-    setting<66, 3>("Paper Length (1 - 100)", Number, nullptr,
+    setting<65, 2>(57, typed_number, "Text Width (18 - 70)", Number, nullptr,
+                   "Width of form letter."),
+    setting<66, 3>(58, typed_number, "Paper Length (1 - 100)", Number, nullptr,
                    "The usual answer for an 11 inch page printed at 6 lines per inch",
                    "is (66). If you have shorter or longer pages, or are printing at",
                    "8 lines per inch, you should change the answer to the correct value."),
-    setting<67, 2>("Lines of Text (1 - 66)", Number, nullptr, "Number of lines of text per page."),
-    setting<68, 2>("Top Margin (0 - 40)", Number, nullptr, "Top margin for form letters."),
-    setting<69, 2>("Left Margin (0 - 40)", Number, nullptr, "Left margin for form letters."),
-    setting<70, 3>("Use formfeeds at end of page", Toggle, yes_no_options_list.slots,
+    setting<67, 2>(59, typed_number, "Lines of Text (1 - 66)", Number, nullptr,
+                   "Number of lines of text per page."),
+    setting<68, 2>(60, typed_number, "Top Margin (0 - 40)", Number, nullptr,
+                   "Top margin for form letters."),
+    setting<69, 2>(61, typed_number, "Left Margin (0 - 40)", Number, nullptr,
+                   "Left margin for form letters."),
+    setting<70, 3>(62, by_list, "Use formfeeds at end of page", Toggle, yes_no_options_list.slots,
                    "YES = Send a formfeed character to printer at the end of each page.",
                    "      This is necessary for laser printers.",
                    "NO  = Use linefeeds to move to next page."),
-    setting<71, 3>("Pause between each form letter", Toggle, yes_no_options_list.slots,
+    setting<71, 3>(63, by_list, "Pause between each form letter", Toggle, yes_no_options_list.slots,
                    "YES = Pause after each form letter is printed and wait for a keystroke.",
                    "NO  = Print all letters continuously with no pause between them."),
-    setting<72, 7>("Print to the Screen, Printer, or Disk", Toggle, output_options.slots,
+    setting<72, 7>(64, by_list, "Print to the Screen, Printer, or Disk", Toggle,
+                   output_options.slots,
                    "This will be the default answer to this same question when you are",
                    "printing form letters.  It can be changed before you print."),
 };
@@ -369,6 +412,45 @@ constexpr size_t text_length(const char* text) {
   while (text[n] != 0) ++n;
   return n;
 }
+
+constexpr bool rows_in_setting_order() {
+  for (int16_t n = 0; n < setting_count; ++n)
+    if (catalogue[n].number != n) return false;
+  return true;
+}
+static_assert(rows_in_setting_order());
+
+// The kind only chooses the prompt, but a list is offered exactly by the
+// settings that change by one, and a colour by the colour kind.
+constexpr bool ways_match_lists() {
+  for (const SettingDescriptor& d : catalogue) {
+    if ((d.way == SettingWay::List) != (d.options != nullptr)) return false;
+    if ((d.way == SettingWay::Colour) != (d.kind == Color)) return false;
+    const bool typed = d.way == SettingWay::Text || d.way == SettingWay::DriveLetter ||
+                       d.way == SettingWay::Number;
+    if (typed != (d.typed != TypedChars::None)) return false;
+  }
+  return true;
+}
+static_assert(ways_match_lists());
+
+// The lists whose positions stand for characters show the very characters
+// that the file format holds and checks.
+constexpr bool character_lists_match_the_file() {
+  for (int i = 0; pad_characters[i] != 0; ++i)
+    if (pad_char_options.slots[i][0] != pad_characters[i] || pad_char_options.slots[i][1] != 0)
+      return false;
+  if (pad_char_options.slots[11][0] != 0) return false;
+  const int16_t signs[] = {dollar_sign, pound_sign, yen_sign};
+  for (int i = 0; i < 3; ++i)
+    if (static_cast<unsigned char>(money_options.slots[i][0]) != signs[i]) return false;
+  for (int i = 0; i < 3; ++i)
+    if (bracket_options.slots[i][0] != opening_brackets[i] ||
+        bracket_options.slots[i][1] != closing_brackets[i])
+      return false;
+  return true;
+}
+static_assert(character_lists_match_the_file());
 
 constexpr bool options_fit() {
   for (const SettingDescriptor& d : catalogue) {

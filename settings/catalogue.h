@@ -1,6 +1,7 @@
 // The catalogue: the constant description of the 73 settings and six
-// screens (titles, help lines, kinds, widths, option lists), the screen
-// titles, kind prompts and colour names. Only the value texts change.
+// screens, one row per setting (its file item, way of changing, typeable
+// characters, width, list, title, kind and help lines), the screen titles,
+// kind prompts and colour names. Only the value texts change.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,21 @@ enum SettingKind : int16_t {
   PrinterCodes = 6,
 };
 
+// How the user changes a setting. The kind only chooses the prompt; the
+// way is the setting's own, in its row.
+enum class SettingWay : int8_t { List, Colour, Text, DriveLetter, Number };
+
+// The characters that may be typed into a text or number setting.
+enum class TypedChars : int8_t {
+  None,       // nothing is typed: a list or a colour
+  ModemText,  // letters, digits, file name characters, "=", "+" and space
+  PathName,   // letters, digits, file name characters and "\"
+  FileName,   // letters, digits and file name characters
+  Letters,    // a drive letter
+  Digits,     // a number: digits and the minus
+  OneToFive,  // labels across: "12345"
+};
+
 // An option list: slots of 14 characters, each an option text of at most 13
 // characters and its zero byte; the list ends at a slot whose first byte is 0.
 using OptionSlot = char[14];
@@ -30,6 +46,10 @@ struct SettingDescriptor {
   int16_t width;              // characters of the value text
   const OptionSlot* options;  // the list of a Toggle setting (the yes/no ones
                               // share one), else null
+  int16_t number;             // the setting's own number, 0 to 72
+  int16_t item;               // the profile file item that stores its value
+  SettingWay way;
+  TypedChars typed;
 };
 
 extern const SettingDescriptor catalogue[setting_count];

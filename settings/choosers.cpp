@@ -47,7 +47,7 @@ KeyCode choose_color(int16_t& field, char* buffer, int16_t row, int16_t column,
     copy_padded(buffer, color_text(colour), 21, ' ');
     // On a colour monitor the text is shown in the colours it names.
     const TextAttribute attribute =
-        profile.monitor_type == 0 ? static_cast<TextAttribute>(colour & 0xFF) : 15;
+        profile.monitor_type == 0 ? static_cast<TextAttribute>(colour & 0xFF) : bright_attribute;
     put_text(row, column, buffer, attribute);
     const KeyCode key = wait_key_upper();
     const int foreground = colour & 0x0F;

@@ -21,10 +21,9 @@ static_assert(std::size(page_keys) == 18);
 
 namespace {
 
-constexpr int16_t value_column = 43;
-constexpr int16_t title_column = 2;
-constexpr TextAttribute title_attribute = 7;
-constexpr TextAttribute highlight_attribute = 15;
+// The highlight is the title in the bright attribute.
+constexpr TextAttribute title_attribute = plain_attribute;
+constexpr TextAttribute highlight_attribute = bright_attribute;
 constexpr int16_t last_setting = setting_count - 1;
 constexpr int16_t last_screen = screen_count - 1;
 

@@ -20,27 +20,27 @@ int16_t centred_column(const char* text) {
 
 void draw_page(int16_t screen) {
   if (screen < 0 || screen >= screen_count) return;
-  clear_screen(7);
-  put_text(0, centred_column(screen_titles[screen]), screen_titles[screen], 15);
+  clear_screen(plain_attribute);
+  put_text(0, centred_column(screen_titles[screen]), screen_titles[screen], bright_attribute);
   int16_t row = 1;
   for (int16_t n = screen_first[screen]; n < screen_first[screen + 1]; ++n, ++row) {
-    put_text_n(row, 2, catalogue[n].title, 7, 40);
-    put_text_n(row, 43, catalogue[n].value_text, 15, 34);
+    put_text_n(row, title_column, catalogue[n].title, plain_attribute, title_columns);
+    put_text_n(row, value_column, catalogue[n].value_text, bright_attribute, value_columns);
   }
   draw_key_line();
 }
 
 void draw_key_line() {
-  put_text(24, centred_column(key_line), key_line, 7);
+  put_text(24, centred_column(key_line), key_line, plain_attribute);
 }
 
 void show_setting_help(int16_t setting) {
   if (setting < 0 || setting >= setting_count) return;
   const SettingDescriptor& d = catalogue[setting];
-  fill_blank(20, 1, 22, 78, 112);
+  fill_blank(20, 1, 22, 78, inverse_attribute);
   for (int16_t k = 0; k < 3 && d.help[k][0] != 0; ++k)
-    put_text(static_cast<int16_t>(20 + k), 2, d.help[k], 112);
-  put_text(23, 0, blanks(80), 15);
+    put_text(static_cast<int16_t>(20 + k), 2, d.help[k], inverse_attribute);
+  put_text(23, 0, blanks(80), bright_attribute);
   if (d.kind >= 0 && d.kind <= PrinterCodes)
-    put_text(23, centred_column(kind_prompts[d.kind]), kind_prompts[d.kind], 15);
+    put_text(23, centred_column(kind_prompts[d.kind]), kind_prompts[d.kind], bright_attribute);
 }

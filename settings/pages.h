@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// Where a page shows each setting on its row: the title from column 2 in
+// at most 40 columns, the value text from column 43 in at most 34.
+inline constexpr int16_t title_column = 2;
+inline constexpr int16_t title_columns = 40;
+inline constexpr int16_t value_column = 43;
+inline constexpr int16_t value_columns = 34;
+
 void draw_page(int16_t screen);
 void show_setting_help(int16_t setting);
 

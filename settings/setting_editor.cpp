@@ -23,12 +23,11 @@ namespace {
 // While a setting is changed, the field editor and the choosers draw in
 // these fixed colours, so that whatever colours the user picks for Orvanta
 // the setup program's own fields stay readable.
-constexpr int16_t working_color_general = 7;
-constexpr int16_t working_color_input = 112;
-constexpr int16_t working_color_plus = 15;
+constexpr int16_t working_color_general = plain_attribute;
+constexpr int16_t working_color_input = inverse_attribute;
+constexpr int16_t working_color_plus = bright_attribute;
 
-constexpr TextAttribute value_attribute = 15;
-constexpr int16_t value_columns = 34;
+constexpr TextAttribute value_attribute = bright_attribute;
 constexpr int16_t field_visible_width = 36;
 
 // The three colours that have a working value, by setting: their index in
@@ -74,7 +73,7 @@ KeyCode change_by_list(int16_t row, int16_t column, int16_t n, const KeyCode* ke
 
 KeyCode change_color(int16_t row, int16_t column, int16_t n, const KeyCode* keys,
                      int16_t (&kept)[3]) {
-  int16_t& field = profile.*number_field(n);
+  int16_t& field = *setting_number(profile, n);
   const int16_t index = working_color_index(n);
   if (index >= 0) field = kept[index];
   const KeyCode key = choose_color(field, catalogue[n].value_text, row, column, keys);
@@ -102,8 +101,11 @@ KeyCode change_text(int16_t row, int16_t column, int16_t n) {
 KeyCode change_drive(int16_t row, int16_t column, int16_t n) {
   set_accepted_chars(n);
   char* value_text = catalogue[n].value_text;
-  // An empty drive shows as a space: the field must hold a character to edit.
-  copy_padded(value_text, profile.data_drive, 1, ' ');
+  // The first character alone. An empty drive hands the editor its zero
+  // byte as the one character of the field: shown as nothing and kept
+  // unless a letter is typed, so that an empty drive stays empty.
+  value_text[0] = profile.data_drive[0];
+  value_text[1] = 0;
   const KeyCode key = edit_field(TextField, row, column, value_text, 1, value_attribute);
   value_text[0] = store_drive_letter(profile, value_text[0]);
   return key;
@@ -123,7 +125,7 @@ KeyCode change_number(int16_t row, int16_t column, int16_t n) {
 
   const KeyCode key = edit_field(NumberField, row, column, value_text, width, value_attribute);
 
-  int16_t& field = profile.*number_field(n);
+  int16_t& field = *setting_number(profile, n);
   field = parse_typed_number(value_text);
   NumberCorrections corrections;
   field = apply_number_rules(profile, n, field, &corrections);

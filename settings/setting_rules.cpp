@@ -1,104 +1,24 @@
 // The rules by which each setting changes, shared by the setting editor on
-// the page and by the command-line tool: the profile field of every setting,
-// the derived list positions, the typeable characters and the number limits.
+// the page and by the command-line tool: the field of every setting through
+// the file item its row names, the derived list positions, the typeable
+// characters of each kind and the number limits of each setting.
 #include "settings/setting_rules.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
+#include "profile/reader.h"
 #include "settings/value_texts.h"
 #include "text/texts.h"
 
 namespace {
 
-constexpr char bracket_openings[] = "(<[";
-constexpr int16_t pound_sign = 156;
-constexpr int16_t yen_sign = 157;
-constexpr int16_t dollar_sign = '$';
-
-// The profile field of every setting whose value is one 16-bit number. The
-// texts and the brackets pair have none here.
-constexpr NumberMember number_fields[setting_count] = {
-    &Profile::sound,                     // 0
-    &Profile::display_speed,             // 1
-    &Profile::snow_check,                // 2
-    &Profile::border_type,               // 3
-    &Profile::auto_enter,                // 4
-    &Profile::pad_char,                  // 5: a character
-    &Profile::date_format,               // 6
-    &Profile::money_sign,                // 7: a character
-    &Profile::block_exit_key,            // 8
-    &Profile::equal_search,              // 9
-    &Profile::auto_fast_index,           // 10
-    &Profile::check_printer,             // 11
-    &Profile::file_locking,              // 12
-    &Profile::modem_port,                // 13
-    &Profile::long_distance_1,           // 14
-    nullptr,                             // 15 modem_init: a text
-    nullptr,                             // 16 modem_predial: a text
-    nullptr,                             // 17 modem_hangup: a text
-    &Profile::monitor_type,              // 18
-    &Profile::color_general,             // 19
-    &Profile::color_general_hi,          // 20
-    &Profile::color_main_menu,           // 21
-    &Profile::color_main_menu_hi,        // 22
-    &Profile::color_sub_menu,            // 23
-    &Profile::color_sub_menu_hi,         // 24
-    &Profile::color_input,               // 25
-    &Profile::color_field,               // 26
-    &Profile::color_error,               // 27
-    &Profile::color_title,               // 28
-    &Profile::color_plus,                // 29
-    &Profile::color_help,                // 30
-    &Profile::color_help_hi,             // 31
-    &Profile::color_exit,                // 32
-    &Profile::color_shadow,              // 33
-    nullptr,                             // 34 data_drive: a text
-    nullptr,                             // 35 data_path: a text
-    nullptr,                             // 36 startup_database: a text
-    &Profile::clear_buffer_every,        // 37
-    &Profile::report_disk_space,         // 38
-    &Profile::labels_across,             // 39
-    &Profile::label_vertical_spacing,    // 40
-    &Profile::label_lines,               // 41
-    &Profile::label_horizontal_spacing,  // 42
-    &Profile::label_line_chars,          // 43
-    &Profile::label_tab,                 // 44
-    &Profile::labels_per_record,         // 45
-    &Profile::label_remove_blanks,       // 46
-    &Profile::subtotal_single,           // 47
-    &Profile::use_linefeeds,             // 48
-    &Profile::use_formfeeds,             // 49
-    &Profile::page_width,                // 50
-    &Profile::report_left_margin,        // 51
-    &Profile::page_length,               // 52
-    &Profile::lines_per_page,            // 53
-    &Profile::report_top_margin,         // 54
-    &Profile::zeros_as_blanks,           // 55
-    &Profile::parenthesize_negatives,    // 56
-    nullptr,                             // 57 negative_brackets: a pair
-    &Profile::use_commas,                // 58
-    &Profile::title_position,            // 59
-    &Profile::heading_position,          // 60
-    &Profile::footer_position,           // 61
-    &Profile::report_remove_blanks,      // 62
-    &Profile::report_pause,              // 63
-    &Profile::report_output,             // 64
-    &Profile::letter_text_width,         // 65
-    &Profile::letter_paper_length,       // 66
-    &Profile::letter_text_lines,         // 67
-    &Profile::letter_top_margin,         // 68
-    &Profile::letter_left_margin,        // 69
-    &Profile::letter_formfeeds,          // 70
-    &Profile::letter_pause,              // 71
-    &Profile::letter_output,             // 72
-};
-static_assert(std::size(number_fields) == setting_count);
-
-template <size_t N>
-constexpr StoredText text_of(char (&text)[N]) {
-  return {text, static_cast<int16_t>(N)};
+// The row of the file item that stores the setting (for negative_brackets
+// its opening half).
+const ProfileRow* item_row(int16_t setting) {
+  if (setting < 0 || setting >= setting_count) return nullptr;
+  return profile_row_of_item(catalogue[setting].item);
 }
 
 // The yes/no settings are those that offer the catalogue's one yes/no list.
@@ -135,83 +55,30 @@ int16_t to_int16(int32_t value) {
 }  // namespace
 
 SettingWay setting_way(int16_t setting) {
-  switch (setting) {
-    case 15:
-    case 16:
-    case 17:
-    case 35:
-    case 36:
-      return SettingWay::Text;
-    case 34:
-      return SettingWay::DriveLetter;
-    case 37:
-    case 39:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 65:
-    case 66:
-    case 67:
-    case 68:
-    case 69:
-      return SettingWay::Number;
-    default:
-      return setting >= 19 && setting <= 33 ? SettingWay::Colour : SettingWay::List;
-  }
+  if (setting < 0 || setting >= setting_count) return SettingWay::List;
+  return catalogue[setting].way;
 }
 
-NumberMember number_field(int16_t setting) {
-  if (setting < 0 || setting >= setting_count) return nullptr;
-  return number_fields[setting];
+int16_t* setting_number(Profile& p, int16_t setting) {
+  const ProfileRow* row = item_row(setting);
+  if (row == nullptr || !row->number || row->check == ItemCheck::OpeningBracket) return nullptr;
+  return &row->number(p);
+}
+
+const int16_t* setting_number(const Profile& p, int16_t setting) {
+  const ProfileRow* row = item_row(setting);
+  if (row == nullptr || !row->number || row->check == ItemCheck::OpeningBracket) return nullptr;
+  return &row->number(p);
 }
 
 StoredText stored_text(Profile& p, int16_t setting) {
-  switch (setting) {
-    case 15:
-      return text_of(p.modem_init);
-    case 16:
-      return text_of(p.modem_predial);
-    case 17:
-      return text_of(p.modem_hangup);
-    case 34:
-      return text_of(p.data_drive);
-    case 35:
-      return text_of(p.data_path);
-    case 36:
-      return text_of(p.startup_database);
-    default:
-      return {nullptr, 0};
-  }
-}
-
-const ProfileRow* setting_row(int16_t setting) {
-  if (setting < 0 || setting >= setting_count) return nullptr;
-  // The rows reach their fields through functions; the field a row stands
-  // for is the one whose address it gives for this probe.
-  static Profile probe;
-  const NumberMember field = number_fields[setting];
-  const void* wanted = field != nullptr ? static_cast<const void*>(&(probe.*field))
-                       : setting == 57  ? static_cast<const void*>(&probe.negative_brackets.opening)
-                                       : static_cast<const void*>(stored_text(probe, setting).text);
-  for (const ProfileRow& row : profile_rows) {
-    const void* at = row.number != nullptr ? static_cast<const void*>(&row.number(probe))
-                     : row.text != nullptr ? static_cast<const void*>(row.text(probe))
-                                           : nullptr;
-    if (at == wanted) return &row;
-  }
-  return nullptr;
+  const ProfileRow* row = item_row(setting);
+  if (row == nullptr || !row->text) return {nullptr, 0};
+  return {row->text(p), static_cast<int16_t>(row->size)};
 }
 
 std::string_view setting_field_name(int16_t setting) {
-  const ProfileRow* row = setting_row(setting);
+  const ProfileRow* row = item_row(setting);
   if (row == nullptr) return {};
   const std::string_view name = row->field;
   return name.substr(0, name.find('.'));
@@ -237,10 +104,10 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
       position = p.money_sign == pound_sign ? 1 : p.money_sign == yen_sign ? 2 : 0;
       break;
     case 57:
-      position = find_char(bracket_openings, p.negative_brackets.opening & 0xFF);
+      position = find_char(opening_brackets, p.negative_brackets.opening & 0xFF);
       break;
     default:
-      position = p.*number_fields[setting];
+      position = *setting_number(p, setting);
       break;
   }
   // A position outside the list would show a slot that is not there; the
@@ -262,32 +129,35 @@ void store_list_position(Profile& p, int16_t setting, int16_t position, const Op
       p.negative_brackets.closing = static_cast<unsigned char>(list[position][1]);
       break;
     default:
-      p.*number_fields[setting] = position;
+      *setting_number(p, setting) = position;
       break;
   }
 }
 
 void accepted_chars_of(int16_t setting, char* out, size_t size) {
-  switch (setting) {
-    case 15:
-    case 16:
-    case 17:
+  const TypedChars typed =
+      setting >= 0 && setting < setting_count ? catalogue[setting].typed : TypedChars::None;
+  switch (typed) {
+    case TypedChars::ModemText:
       join_classes(out, size, {letters, digits, file_name_chars, "=", "+", " "});
       break;
-    case 34:
-      join_classes(out, size, {letters});
-      break;
-    case 35:
+    case TypedChars::PathName:
       join_classes(out, size, {letters, digits, file_name_chars, "\\"});
       break;
-    case 36:
+    case TypedChars::FileName:
       join_classes(out, size, {letters, digits, file_name_chars});
       break;
-    case 39:
+    case TypedChars::Letters:
+      join_classes(out, size, {letters});
+      break;
+    case TypedChars::Digits:
+      join_classes(out, size, {digits});
+      break;
+    case TypedChars::OneToFive:
       join_classes(out, size, {"12345"});
       break;
-    default:
-      join_classes(out, size, {setting_way(setting) == SettingWay::Number ? digits : ""});
+    case TypedChars::None:
+      join_classes(out, size, {""});
       break;
   }
 }
@@ -298,8 +168,7 @@ int16_t typed_width(int16_t setting) {
   if (setting_way(setting) != SettingWay::Text) return width;
   // The field is copied back whole, trailing spaces and zero included; a
   // stored text smaller than the field would be overrun.
-  static Profile probe;
-  const int16_t room = static_cast<int16_t>(stored_text(probe, setting).capacity - 1);
+  const auto room = static_cast<int16_t>(item_row(setting)->size - 1);
   return width < room ? width : room;
 }
 

@@ -10,19 +10,16 @@
 #include <string_view>
 
 #include "profile/profile.h"
-#include "profile/reader.h"
 #include "settings/catalogue.h"
 
-// How the user changes a setting; chosen by the setting's number, since the
-// kind in the catalogue only chooses the prompt.
-enum class SettingWay : int8_t { List, Colour, Text, DriveLetter, Number };
+// How the user changes the setting, from its row.
 SettingWay setting_way(int16_t setting);
 
-// The field of every setting stored as one 16-bit value: a list position, a
-// character (pad_char, money_sign), a colour or a number. Null for the typed
-// texts and for negative_brackets, which is a pair.
-using NumberMember = int16_t Profile::*;
-NumberMember number_field(int16_t setting);
+// The field of every setting stored as one 16-bit value in `p`: a list
+// position, a character (pad_char, money_sign), a colour or a number. Null
+// for the typed texts and for negative_brackets, which is a pair.
+int16_t* setting_number(Profile& p, int16_t setting);
+const int16_t* setting_number(const Profile& p, int16_t setting);
 
 // The stored text of a typed setting (15 to 17, 34 to 36) in `p`, with the
 // bytes its array holds, zero included; {nullptr, 0} for any other setting.
@@ -32,11 +29,9 @@ struct StoredText {
 };
 StoredText stored_text(Profile& p, int16_t setting);
 
-// The profile row that holds the setting (for negative_brackets its opening
-// half), and the field's name without the half: "page_width",
-// "negative_brackets". Found by where the rows store their values, so that
-// the names are written once, in the row table.
-const ProfileRow* setting_row(int16_t setting);
+// The field's name without the half: "page_width", "negative_brackets";
+// the name of the file item the setting's row names, so that the names are
+// written once, in the file's item table.
 std::string_view setting_field_name(int16_t setting);
 
 // Choosing from a list. The list the setting offers (the yes/no settings get

@@ -1,14 +1,20 @@
-// Start-up, the title screen, the main loop with its quit and save
-// questions, and the exit. Nothing here lays out a page or changes a setting.
+// Start-up, the title screen, the failed profile read's message, the main
+// loop with its quit and save questions, and the exit. Nothing here lays out
+// a page or changes a setting.
 #include "shell/shell.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 #include "console/keyboard.h"
 #include "console/tones.h"
 #include "console/video.h"
+#include "pc/pc.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -61,9 +67,9 @@ static_assert(sizeof quit_question - 1 == 42 && sizeof save_question - 1 == 44);
 // The question centred on row 24 with the answer's marker just behind it.
 // Any answer but "Y" puts the key line back over the question and marker.
 KeyCode ask_question(const char* question, int16_t length) {
-  put_text(24, 0, blanks(80), 7);
+  put_text(24, 0, blanks(80), plain_attribute);
   const auto column = static_cast<int16_t>(40 - length / 2);
-  put_text(24, column, question, 112);
+  put_text(24, column, question, inverse_attribute);
   set_cursor_pos(24, static_cast<int16_t>(column + length));
   const KeyCode answer = ask_yes_no(1, 0);
   if (answer != KeyY) draw_key_line();
@@ -111,12 +117,28 @@ void report_failed_save() {
   draw_key_line();
 }
 
+// Where the profile went, so that nobody has to guess: its full path, on
+// standard output, which reaches the terminal once it is given back. After a
+// failed save's "error message", which has no line end, on a line of its own.
+void say_saved(bool after_failure) {
+  if (after_failure) std::fputc('\n', stdout);
+  char full[PATH_MAX];
+  if (realpath(profile_file_name, full) != nullptr) {
+    std::printf("Saved %s\n", full);
+  } else if (getcwd(full, sizeof full) != nullptr) {
+    std::printf("Saved %s/%s\n", full, profile_file_name);
+  } else {
+    std::printf("Saved %s\n", profile_file_name);
+  }
+  std::fflush(stdout);
+}
+
 constexpr char read_error_message[] = "Error reading profile so default values are being used.";
 
 void exit_screen() {
   set_cursor_shape(Underline);
   set_cursor_pos(0, 0);
-  clear_screen(profile.monitor_type != 0 ? 2 : 7);
+  clear_screen(profile.monitor_type != 0 ? 2 : plain_attribute);
 }
 
 }  // namespace
@@ -133,8 +155,9 @@ int16_t load_profile() {
 }
 
 KeyCode show_title_screen() {
-  clear_screen(7);
-  for (int16_t row = 0; row < 25; ++row) put_text(row, 8, title_lines[row].c_str(), 7);
+  clear_screen(plain_attribute);
+  for (int16_t row = 0; row < 25; ++row)
+    put_text(row, 8, title_lines[row].c_str(), plain_attribute);
   set_cursor_pos(20, 39);
   set_cursor_shape(Underline);
   const KeyCode key = wait_key();
@@ -146,7 +169,8 @@ int run(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "/B") == 0 || std::strcmp(argv[1], "/b") == 0))
     profile.display_speed = 0;
 
-  console.screen_segment = get_video_mode() == 7 ? 0xB000 : 0xB800;
+  console.screen_segment =
+      get_video_mode() == pc::mono_video_mode ? pc::segment::mono : pc::segment::color;
   console.page_offset = 0;
   set_cursor_shape(Hidden);
 
@@ -172,6 +196,7 @@ int run(int argc, char** argv) {
       if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
         if (save_profile() == 0) {
           exit_screen();
+          say_saved(save_failed);
           return 0;
         }
         save_failed = true;

@@ -14,6 +14,7 @@
 #include "pc/backend.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -81,11 +82,12 @@ class FieldEditorTest : public ::testing::Test {
 
   // A fresh PC, profile and editor, with the probe looking at every key.
   void restart() {
-    sp::start();
+    power_on();
     probe_ = std::make_unique<KeyProbe>();
-    sp::set_key_hook([probe = probe_.get()] { probe->look(); });
-    profile = Profile{};
-    field_editor = FieldEditor{};
+    sp::set_key_hook([this] {
+      probe_->look();
+      check_edit_state();
+    });
     set_accepted(letters_only);
   }
 
@@ -96,7 +98,20 @@ class FieldEditorTest : public ::testing::Test {
     buffer_[initial.size()] = 0;
     width_ = static_cast<int16_t>(initial.size());
     sp::push_keys(keys);
-    return edit_field(mode, field_row, column, buffer_, width_, final_attribute);
+    const KeyCode key = edit_field(mode, field_row, column, buffer_, width_, final_attribute);
+    check_edit_state();
+    return key;
+  }
+
+  // After every command, when the next key is read and when the edit has
+  // ended: the cursor within the text, the text within the field, and the
+  // cursor where the window says it is.
+  void check_edit_state() const {
+    const FieldEditor& e = field_editor;
+    EXPECT_LE(0, e.cursor_pos);
+    EXPECT_LE(e.cursor_pos, e.text_len);
+    EXPECT_LE(e.text_len, width_) << "the text is longer than its field";
+    EXPECT_EQ(e.cursor_pos, e.scroll + e.window_col);
   }
 
   std::string buffer() const { return std::string(buffer_, static_cast<size_t>(width_)); }
@@ -245,6 +260,7 @@ TEST_F(FieldEditorTest, EditsFromTheTable) {
     std::memcpy(buffer_, c.initial, width + 1);
     width_ = static_cast<int16_t>(width);
     EXPECT_EQ(edit_field(c.mode, field_row, 10, buffer_, width_, 15), c.result);
+    check_edit_state();
     EXPECT_EQ(buffer(), c.after);
     EXPECT_EQ(buffer_[width], 0);
     EXPECT_EQ(buffer_[width + 1], 'X');  // nothing written past the zero byte

@@ -10,6 +10,7 @@
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ namespace ps = pc::scripted;
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ps::start();
-    console = ConsoleState{};
-    profile = Profile{};
-  }
+  void SetUp() override { power_on(); }
 };
 
 TEST_F(KeyboardTest, BiosEntriesBecomeKeyCodes) {

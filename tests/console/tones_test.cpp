@@ -10,6 +10,7 @@
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ namespace ps = pc::scripted;
 
 class TonesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ps::start();
-    profile = Profile{};
-  }
+  void SetUp() override { power_on(); }
 };
 
 std::vector<uint16_t> divisors() {

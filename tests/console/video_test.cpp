@@ -11,6 +11,7 @@
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "profile/profile.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ namespace ps = pc::scripted;
 
 class VideoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ps::start();
-    console = ConsoleState{};
-  }
+  void SetUp() override { power_on(); }
 };
 
 const char* method_name(int16_t method) {

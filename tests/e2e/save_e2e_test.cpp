@@ -156,9 +156,11 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   changed.sound = 0;
   EXPECT_EQ(bytes_of(directory_ + "/OV5.PRO"), image(changed));
   EXPECT_EQ(entries(directory_), std::vector<std::string>{"OV5.PRO"});
-  EXPECT_NE(after_full_screen(term).find(
-                "error message\r\nov5setup: cannot save OV5.PRO: No space left on device\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      after_full_screen(term).find("error message\r\nSaved " + directory_ +
+                                   "/OV5.PRO\r\n"
+                                   "ov5setup: cannot save OV5.PRO: No space left on device\r\n"),
+      std::string::npos)
       << after_full_screen(term);
   expect_terminal_given_back(term);
 }

@@ -111,6 +111,15 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
   ASSERT_TRUE(term.wait_exit(step_ms));
   ASSERT_TRUE(term.exit_status()->exited);
   EXPECT_EQ(term.exit_status()->code, 0);
+  // Once the normal screen is back, the file written is named in full.
+  const std::string& out = term.output();
+  const size_t normal_screen = out.rfind("\x1b[?1049l");
+  ASSERT_NE(normal_screen, std::string::npos);
+  EXPECT_NE(
+      out.find("Saved " + std::filesystem::canonical(dir.path() / "OV5.PRO").string() + "\r\n",
+               normal_screen),
+      std::string::npos)
+      << out.substr(normal_screen);
 
   Profile expected;
   expected.display_speed = 0;

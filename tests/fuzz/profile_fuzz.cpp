@@ -51,9 +51,9 @@ void fail(const char* what, const ProfileRow* row = nullptr) {
 
 void check_fields() {
   for (const ProfileRow& row : profile_rows) {
-    if (row.number != nullptr && !within_promise(row, row.number(profile)))
+    if (row.number && !within_promise(row, row.number(profile)))
       fail("value outside its row's promise", &row);
-    if (row.text != nullptr && std::memchr(row.text(profile), 0, row.size) == nullptr)
+    if (row.text && std::memchr(row.text(profile), 0, row.size) == nullptr)
       fail("text without its zero byte", &row);
   }
   const char* drive = profile.data_drive;

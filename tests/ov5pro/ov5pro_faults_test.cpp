@@ -85,7 +85,7 @@ TEST_F(Ov5proFaults, AFileSizeLimitIsAFailedSaveWithNothingLeftBehind) {
     const ScriptRun run =
         script(std::string("set -o pipefail; (") + command + ") 2>&1 >/dev/null | cat >&2");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ov5pro: cannot save OV5.PRO: File too large\n");
+    EXPECT_EQ(run.err, "ov5pro: cannot save \"OV5.PRO\": File too large\n");
     EXPECT_EQ(read_file("OV5.PRO"), old);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
   }

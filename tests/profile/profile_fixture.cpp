@@ -14,6 +14,7 @@
 #include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile/writer.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ void ProfileTest::SetUp() {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
   directory = pattern;
   ASSERT_EQ(::chdir(directory.c_str()), 0);
-  pc::scripted::start();
-  profile = Profile{};
+  power_on();
   profile_io::clear_faults();
 }
 

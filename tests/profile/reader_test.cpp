@@ -16,6 +16,7 @@
 #include "profile/file_io.h"
 #include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ TEST_F(ReaderTest, DamagedAndForeignFilesShowTheMessageAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     write_file("OV5.PRO", c.bytes);
     pc::scripted::push_key(' ');
     EXPECT_EQ(load_profile(), c.result);
@@ -193,8 +193,7 @@ TEST_F(ReaderTest, MessageInTheColourReadSoFarWithBlipAndKeyWait) {
   } cases[] = {{1, 0x2A, 1}, {0, 0x13, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sound);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     Bytes bytes = file;
     put16(bytes, 10, c.sound);
     put16(bytes, 48, c.color_error);
@@ -265,7 +264,11 @@ TEST_F(ReaderTest, OutOfRangeValuesBecomeTheirRowsConstants) {
       {"pad_char 254", {{20, 254}}, &Profile::pad_char, 254},
       {"pad_char 0", {{20, 0}}, &Profile::pad_char, 95},
       {"money_sign 0", {{24, 0}}, &Profile::money_sign, 36},
+      {"money_sign 36", {{24, 36}}, &Profile::money_sign, 36},
+      {"money_sign 155", {{24, 155}}, &Profile::money_sign, 36},
+      {"money_sign 156", {{24, 156}}, &Profile::money_sign, 156},
       {"money_sign 157", {{24, 157}}, &Profile::money_sign, 157},
+      {"money_sign 158", {{24, 158}}, &Profile::money_sign, 36},
       {"money_sign 0x019C", {{24, 0x019C}}, &Profile::money_sign, 36},
       {"footer_position 3", {{189, 3}}, &Profile::footer_position, 3},
       {"title_position 3", {{185, 3}}, &Profile::title_position, 2},
@@ -391,6 +394,45 @@ TEST_F(ReaderTest, UnreadableFileGivesTheMessage) {
   EXPECT_TRUE(profile_unchanged());
 }
 
+// The file format's own read tells what happened and leaves the screen, the
+// speaker and the keyboard to its caller; the file is closed when it returns.
+TEST_F(ReaderTest, StartUpReadSaysWhatHappenedAndShowsNothing) {
+  struct Case {
+    const char* name;
+    int write_bytes;  // -1: no file
+    int open_error;   // errno of a failed open, 0: none
+    ProfileLoad load;
+  } cases[] = {
+      {"no file", -1, 0, ProfileLoad::Missing},
+      {"whole 5.1A file", 467, 0, ProfileLoad::Read},
+      {"cut inside an item", 100, 0, ProfileLoad::Failed},
+      {"header only", 10, 0, ProfileLoad::Failed},
+      {"there but not to be opened", 467, EACCES, ProfileLoad::Failed},
+      {"gone when opened", 467, ENOENT, ProfileLoad::Missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    power_on();
+    profile_io::clear_faults();
+    ::unlink("OV5.PRO");
+    if (c.write_bytes >= 0)
+      write_file("OV5.PRO", Bytes(file.begin(), file.begin() + c.write_bytes));
+    if (c.open_error != 0) profile_io::fail_call(profile_io::Step::OpenRead, 1, c.open_error);
+    pc::scripted::push_key(' ');
+    std::string screen_before;
+    for (int row = 0; row < 25; ++row) screen_before += pc::scripted::row_text(row);
+
+    EXPECT_EQ(read_start_profile(), c.load);
+    std::string screen_after;
+    for (int row = 0; row < 25; ++row) screen_after += pc::scripted::row_text(row);
+    EXPECT_EQ(screen_after, screen_before);
+    EXPECT_TRUE(pc::scripted::tones().empty());
+    EXPECT_EQ(pc::scripted::keys_left(), 1u);
+    const bool opened = c.write_bytes >= 0 && c.open_error == 0;
+    EXPECT_EQ(profile_io::call_count(profile_io::Step::Close), opened ? 1 : 0);
+  }
+}
+
 TEST_F(ReaderTest, DirectoryNamedLikeTheProfileGivesTheMessage) {
   ASSERT_EQ(::mkdir("OV5.PRO", 0755), 0);
   pc::scripted::push_key(' ');
@@ -415,8 +457,7 @@ TEST_F(ReaderTest, FailedReadAtAnyRowShowsTheMessage) {
   // One read per row after the header's.
   for (int call : {1, 2, 40, 76}) {
     SCOPED_TRACE(call);
-    pc::scripted::start();
-    profile = Profile{};
+    power_on();
     profile_io::clear_faults();
     profile_io::fail_call(profile_io::Step::Read, call, EIO);
     pc::scripted::push_key(' ');

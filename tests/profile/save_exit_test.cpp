@@ -15,6 +15,7 @@
 #include "profile/reader.h"
 #include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ constexpr std::initializer_list<int> save_fails_keys = {KeyEnter, KeyF10, KeyY,
                                                         KeyEnter, KeyEsc, KeyY};
 
 Outcome run_and_save(std::initializer_list<int> keys = save_keys) {
-  pc::scripted::start();
-  profile = Profile{};
+  power_on();
   pc::scripted::push_keys(keys);
   char name[] = "ov5setup";
   char* argv[] = {name, nullptr};
@@ -59,7 +59,7 @@ TEST_F(SaveExitTest, EveryFailedStepEndsWithStatusOneAndTheOldProfile) {
   profile_io::clear_faults();
   const Outcome good = run_and_save();
   ASSERT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(good.out, "Saved " + directory + "/OV5.PRO\n");
   EXPECT_EQ(good.err, "");
   // The profile loaded at start-up is what went back to disk.
   EXPECT_EQ(read_file("OV5.PRO"), old);
@@ -107,8 +107,7 @@ TEST_F(SaveExitTest, AFailedSaveKeepsTheChangesForASecondTry) {
   std::strcpy(stored.data_drive, "C:");
   const Bytes old = image_of(stored);
   write_file("OV5.PRO", old, 0640);
-  pc::scripted::start();
-  profile = Profile{};
+  power_on();
   // Sound turned off on the first page, then saved on a full disk.
   pc::scripted::push_keys({KeyEnter, KeySpace, KeyDown, KeyF10, KeyY});
   pc::scripted::push_key(KeyEnter);         // read the message
@@ -142,7 +141,7 @@ TEST_F(SaveExitTest, AFailedSaveKeepsTheChangesForASecondTry) {
   EXPECT_EQ(message_row, expected_row);
   EXPECT_EQ(message_attribute, profile.color_error);
   EXPECT_NE(row_after.find("<F10> to save"), std::string::npos) << row_after;
-  EXPECT_EQ(out, "error message");
+  EXPECT_EQ(out, "error message\nSaved " + directory + "/OV5.PRO\n");
   EXPECT_EQ(err, "ov5setup: cannot save OV5.PRO: No space left on device\n");
   Profile saved = stored;
   saved.sound = 0;

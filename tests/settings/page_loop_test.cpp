@@ -18,6 +18,7 @@
 #include "settings/catalogue.h"
 #include "settings/pages.h"
 #include "settings/value_texts.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -98,10 +99,7 @@ class Observer {
 
 // Start-up as the program does it: built-in profile, value texts, screen 0.
 void fresh() {
-  sp::start();
-  profile = Profile{};
-  field_editor = FieldEditor{};
-  reset_value_texts();
+  power_on();
   build_value_texts();
   draw_page(0);
   sp::clear_log();

@@ -11,6 +11,7 @@
 #include "profile/profile.h"
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace scripted = pc::scripted;
 class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
-    scripted::start();
+    power_on();
     build_value_texts();
   }
 };

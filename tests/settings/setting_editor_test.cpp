@@ -18,7 +18,9 @@
 #include "profile/profile.h"
 #include "settings/catalogue.h"
 #include "settings/page_loop.h"
+#include "settings/setting_rules.h"
 #include "settings/value_texts.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -30,12 +32,9 @@ constexpr int16_t value_column = 43;
 // A fresh run: built-in profile, changed by setup, and the value texts
 // built from it as start-up does.
 void fresh(void (*setup)() = nullptr) {
-  sp::start();
-  profile = Profile{};
-  field_editor = FieldEditor{};
+  power_on();
   field_editor.exit_keys[0] = KeyPgDn;
   field_editor.exit_keys[1] = KeyPgUp;
-  reset_value_texts();
   if (setup != nullptr) setup();
   build_value_texts();
 }
@@ -79,108 +78,139 @@ struct NumberCase {
   int blips;
 };
 
-int16_t& number_field(int16_t setting) {
-  switch (setting) {
-    case 37:
-      return profile.clear_buffer_every;
-    case 39:
-      return profile.labels_across;
-    case 40:
-      return profile.label_vertical_spacing;
-    case 41:
-      return profile.label_lines;
-    case 42:
-      return profile.label_horizontal_spacing;
-    case 43:
-      return profile.label_line_chars;
-    case 44:
-      return profile.label_tab;
-    case 45:
-      return profile.labels_per_record;
-    case 50:
-      return profile.page_width;
-    case 51:
-      return profile.report_left_margin;
-    case 52:
-      return profile.page_length;
-    case 53:
-      return profile.lines_per_page;
-    case 54:
-      return profile.report_top_margin;
-    case 65:
-      return profile.letter_text_width;
-    case 66:
-      return profile.letter_paper_length;
-    case 67:
-      return profile.letter_text_lines;
-    case 68:
-      return profile.letter_top_margin;
-    case 69:
-      return profile.letter_left_margin;
-    default:
-      ADD_FAILURE() << "not a number setting: " << setting;
-      return profile.sound;
+// The field a number setting stores into, as the settings' table names it.
+int16_t number_field(int16_t setting) {
+  const int16_t* field = setting_number(profile, setting);
+  if (field == nullptr || setting_way(setting) != SettingWay::Number) {
+    ADD_FAILURE() << "not a number setting: " << setting;
+    return 0;
   }
+  return *field;
 }
 
 TEST(SettingEditorNumbers, EveryRuleWithAndWithoutItsTone) {
+  // One value below, at and above every limit.
+  const auto lvs6 = [] { profile.label_vertical_spacing = 6; };
+  const auto lhs36 = [] { profile.label_horizontal_spacing = 36; };
+  const auto width74 = [] { profile.page_width = 74; };
+  const auto length66 = [] { profile.page_length = 66, profile.lines_per_page = 58; };
+  const auto paper66 = [] { profile.letter_paper_length = 66, profile.letter_text_lines = 58; };
+  const auto text70 = [] { profile.letter_text_width = 70; };
+  const auto text30 = [] { profile.letter_text_width = 30; };
   const NumberCase cases[] = {
       {37, nullptr, "0", 1, "1", 0},
+      {37, nullptr, "1", 1, "1", 0},
+      {37, nullptr, "2", 2, "2", 0},
       {37, nullptr, "-", 1, "1", 0},
       {37, nullptr, "9", 9, "9", 0},
       {39, nullptr, "", 0, " ", 0},  // cleared: stored 0, the blank text kept
       {39, nullptr, "3", 3, "3", 0},
       {40, nullptr, "0", 6, "6  ", 0},
+      {40, nullptr, "1", 1, "1  ", 0},
+      {40, nullptr, "2", 2, "2  ", 0},
       {40, nullptr, "-99", 6, "6  ", 0},
       {40, nullptr, "999", 999, "999", 0},
-      {41, [] { profile.label_vertical_spacing = 6; }, "9", 6, "6  ", 0},
+      {41, lvs6, "9", 6, "6  ", 0},
+      {41, lvs6, "7", 6, "6  ", 0},
+      {41, lvs6, "6", 6, "6  ", 0},
+      {41, lvs6, "5", 5, "5  ", 0},
       {41, nullptr, "0", 5, "5  ", 0},
+      {41, lvs6, "1", 1, "1  ", 0},
+      {41, lvs6, "2", 2, "2  ", 0},
       {41, [] { profile.label_vertical_spacing = 0; }, "3", 5, "5  ", 0},
       {41, nullptr, "4", 4, "4  ", 0},
       {42, nullptr, "0", 36, "36 ", 0},
+      {42, nullptr, "1", 1, "1  ", 0},
+      {42, nullptr, "2", 2, "2  ", 0},
       {42, nullptr, "12", 12, "12 ", 0},
-      {43, [] { profile.label_horizontal_spacing = 36; }, "50", 36, "36 ", 0},
+      {43, lhs36, "50", 36, "36 ", 0},
+      {43, lhs36, "37", 36, "36 ", 0},
+      {43, lhs36, "36", 36, "36 ", 0},
+      {43, lhs36, "35", 35, "35 ", 0},
       {43, nullptr, "0", 34, "34 ", 0},
+      {43, lhs36, "1", 1, "1  ", 0},
+      {43, lhs36, "2", 2, "2  ", 0},
       {43, nullptr, "20", 20, "20 ", 0},
       {44, nullptr, "0", 1, "1 ", 0},
+      {44, nullptr, "1", 1, "1 ", 0},
+      {44, nullptr, "2", 2, "2 ", 0},
       {44, nullptr, "-9", 1, "1 ", 0},
       {45, nullptr, "0", 1, "1  ", 0},
+      {45, nullptr, "1", 1, "1  ", 0},
+      {45, nullptr, "2", 2, "2  ", 0},
       {45, nullptr, "250", 250, "250", 0},
       {50, nullptr, "0", 80, "80 ", 0},
+      {50, nullptr, "1", 1, "1  ", 0},
+      {50, nullptr, "2", 2, "2  ", 0},
       {50, nullptr, "5", 5, "5  ", 0},
-      {51, [] { profile.page_width = 74; }, "80", 0, "0 ", 1},
-      {51, [] { profile.page_width = 74; }, "74", 0, "0 ", 1},
-      {51, [] { profile.page_width = 74; }, "73", 73, "73", 0},
+      {51, width74, "80", 0, "0 ", 1},
+      {51, width74, "75", 0, "0 ", 1},
+      {51, width74, "74", 0, "0 ", 1},
+      {51, width74, "73", 73, "73", 0},
       {51, nullptr, "-9", -9, "-9", 0},
       {52, nullptr, "0", 1, "1  ", 0},
+      {52, nullptr, "1", 1, "1  ", 0},
+      {52, nullptr, "2", 2, "2  ", 0},
       {53, [] { profile.page_length = 66; }, "70", 66, "66 ", 1},
+      {53, length66, "67", 66, "66 ", 1},
+      {53, length66, "66", 66, "66 ", 0},
+      {53, length66, "65", 65, "65 ", 0},
       {53, nullptr, "0", 1, "1  ", 0},
+      {53, length66, "1", 1, "1  ", 0},
+      {53, length66, "2", 2, "2  ", 0},
       {53, nullptr, "60", 60, "60 ", 0},
-      {54, [] { profile.page_length = 66, profile.lines_per_page = 58; }, "20", 8, "8 ", 1},
-      {54, [] { profile.page_length = 66, profile.lines_per_page = 58; }, "66", 0, "0 ", 1},
-      {54, [] { profile.page_length = 66, profile.lines_per_page = 58; }, "8", 8, "8 ", 0},
+      {54, length66, "67", 0, "0 ", 1},
+      {54, length66, "66", 0, "0 ", 1},
+      {54, length66, "65", 8, "8 ", 1},  // below the length, above the room
+      {54, length66, "20", 8, "8 ", 1},
+      {54, length66, "9", 8, "8 ", 1},
+      {54, length66, "8", 8, "8 ", 0},
+      {54, length66, "7", 7, "7 ", 0},
       // Both rules hold: 0 is then above a negative room, and the text of
       // -53 keeps its first two characters.
       {54, [] { profile.page_length = 5, profile.lines_per_page = 58; }, "9", -53, "-5", 2},
       {65, nullptr, "10", 18, "18", 1},
+      {65, nullptr, "17", 18, "18", 1},
+      {65, nullptr, "18", 18, "18", 0},
+      {65, nullptr, "19", 19, "19", 0},
+      {65, nullptr, "69", 69, "69", 0},
+      {65, nullptr, "70", 70, "70", 0},
+      {65, nullptr, "71", 70, "70", 1},
       {65, nullptr, "99", 70, "70", 1},
       {65, nullptr, "40", 40, "40", 0},
       {66, nullptr, "0", 1, "1  ", 1},
+      {66, nullptr, "1", 1, "1  ", 0},
+      {66, nullptr, "2", 2, "2  ", 0},
+      {66, nullptr, "99", 99, "99 ", 0},
+      {66, nullptr, "100", 100, "100", 0},
+      {66, nullptr, "101", 100, "100", 1},
       {66, nullptr, "999", 100, "100", 1},
       {66, nullptr, "80", 80, "80 ", 0},
       {67, nullptr, "0", 1, "1 ", 1},
+      {67, nullptr, "1", 1, "1 ", 0},
+      {67, nullptr, "2", 2, "2 ", 0},
+      {67, nullptr, "65", 65, "65", 0},
+      {67, nullptr, "66", 66, "66", 0},
+      {67, nullptr, "67", 66, "66", 1},
       {67, nullptr, "99", 66, "66", 1},
       {67, nullptr, "50", 50, "50", 0},
-      {68, [] { profile.letter_paper_length = 66, profile.letter_text_lines = 58; }, "66", 0, "0 ",
-       1},
-      {68, [] { profile.letter_paper_length = 66, profile.letter_text_lines = 58; }, "10", 8, "8 ",
-       1},
-      {68, [] { profile.letter_paper_length = 66, profile.letter_text_lines = 58; }, "3", 3, "3 ",
-       0},
-      {69, [] { profile.letter_text_width = 70; }, "50", 40, "40", 1},
-      {69, [] { profile.letter_text_width = 70; }, "70", 0, "0 ", 1},
-      {69, [] { profile.letter_text_width = 30; }, "35", 0, "0 ", 1},
-      {69, [] { profile.letter_text_width = 70; }, "39", 39, "39", 0},
+      {68, paper66, "67", 0, "0 ", 1},
+      {68, paper66, "66", 0, "0 ", 1},
+      {68, paper66, "65", 8, "8 ", 1},  // below the length, above the room
+      {68, paper66, "10", 8, "8 ", 1},
+      {68, paper66, "9", 8, "8 ", 1},
+      {68, paper66, "8", 8, "8 ", 0},
+      {68, paper66, "7", 7, "7 ", 0},
+      {68, paper66, "3", 3, "3 ", 0},
+      {69, text70, "50", 40, "40", 1},
+      {69, text70, "41", 40, "40", 1},
+      {69, text70, "40", 40, "40", 0},
+      {69, text70, "39", 39, "39", 0},
+      {69, text70, "70", 0, "0 ", 1},
+      {69, text30, "35", 0, "0 ", 1},
+      {69, text30, "31", 0, "0 ", 1},
+      {69, text30, "30", 0, "0 ", 1},
+      {69, text30, "29", 29, "29", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "setting " << c.setting << " typed \"" << c.typed << "\"");
@@ -451,26 +481,37 @@ TEST(SettingEditorTexts, DriveLetterIsStoredAsACapitalAndAColon) {
   const struct {
     const char* before;
     std::vector<int> keys;
-    const char* after;
+    const char* after;  // the three bytes stored
     const char* text;
+    char during;  // the field's cell while the first key is awaited
   } cases[] = {
-      {"  ", {'d', KeyEnter}, "D:", "D"},
-      {"  ", {KeyEnter}, " :", " "},
-      {"C:", {KeyEsc}, "C:", "C"},
-      {"C:", {'e', KeyDown}, "E:", "E"},
-      {"", {KeyEnter}, " :", " "},              // an empty drive is edited as a space
-      {"  ", {'1', 'x', KeyEnter}, "X:", "X"},  // digits are refused
+      {"  ", {'d', KeyEnter}, "D:", "D", '_'},
+      {"  ", {KeyEnter}, " :", " ", '_'},
+      {"C:", {KeyEsc}, "C:", "C", 'C'},
+      {"C:", {'e', KeyDown}, "E:", "E", 'C'},
+      // An empty drive is edited as its zero byte, which nothing shows, and
+      // stays empty unless a letter is typed.
+      {"", {KeyEnter}, "\0:", "", ' '},
+      {"", {KeyDown}, "\0:", "", ' '},
+      {"", {'f', KeyEnter}, "F:", "F", ' '},
+      {"", {KeyDel, KeyEnter}, " :", " ", ' '},      // Del leaves a fill cell, then a space
+      {"  ", {'1', 'x', KeyEnter}, "X:", "X", '_'},  // digits are refused
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "data_drive \"" << c.before << "\"");
+    SCOPED_TRACE(testing::Message() << "data_drive \"" << c.before << "\" keys " << c.keys.size());
     fresh();
     std::strcpy(profile.data_drive, c.before);
     build_value_texts();
     push_all(c.keys);
+    std::vector<char> during;
+    sp::ScopedKeyHook hook([&] { during.push_back(sp::char_at(row_of(34), value_column)); });
     EXPECT_EQ(edit(34), c.keys.back());
     EXPECT_EQ(std::string(profile.data_drive, 3), std::string(c.after, 3));
     EXPECT_EQ(value_text(34), c.text);
-    EXPECT_EQ(shown(34, 1), c.text);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), c.during);
+    // The cell after the edit: the letter, or the blank that was there.
+    EXPECT_EQ(shown(34, 1), *c.text != 0 ? c.text : " ");
   }
 }
 

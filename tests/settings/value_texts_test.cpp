@@ -11,6 +11,7 @@
 #include "profile/profile.h"
 #include "settings/catalogue.h"
 #include "settings/choosers.h"
+#include "support/power_on.h"
 #include "text/cp437.h"
 
 namespace {
@@ -19,11 +20,7 @@ namespace scripted = pc::scripted;
 
 class ValueTexts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scripted::start();
-    profile = Profile{};
-    reset_value_texts();
-  }
+  void SetUp() override { power_on(); }
 };
 
 std::string text_of(int16_t n) {

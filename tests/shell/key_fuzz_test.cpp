@@ -5,7 +5,8 @@
 // profile or a saved file.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -132,18 +134,29 @@ void at_every_key() {
 }
 
 void fresh_program() {
-  sp::start();
-  profile = Profile{};
-  reset_value_texts();
-  field_editor = FieldEditor{};
-  console = ConsoleState{};
+  power_on();
+}
+
+// The same sessions on every machine, whatever its speed: `make test` runs
+// the first default_sessions seeds, and `make fuzz` asks for more through
+// OV5_KEY_FUZZ_SESSIONS.
+constexpr unsigned default_sessions = 400;
+
+// The sessions asked for, or 0 when the variable is not a positive count.
+unsigned sessions_wanted() {
+  const char* given = std::getenv("OV5_KEY_FUZZ_SESSIONS");
+  if (given == nullptr) return default_sessions;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(given, &end, 10);
+  if (end == given || *end != 0 || n == 0 || n > 0xFFFFFFFFul) return 0;
+  return static_cast<unsigned>(n);
 }
 
 TEST(KeyFuzz, RandomSessionsKeepEveryInvariant) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  int sessions = 0;
-  for (unsigned seed = 1; seed <= 400 && Clock::now() < deadline; ++seed, ++sessions) {
+  const unsigned wanted = sessions_wanted();
+  ASSERT_GT(wanted, 0u) << "OV5_KEY_FUZZ_SESSIONS must be a positive count, not \""
+                        << std::getenv("OV5_KEY_FUZZ_SESSIONS") << '"';
+  for (unsigned seed = 1; seed <= wanted; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
     fresh_program();
@@ -171,8 +184,7 @@ TEST(KeyFuzz, RandomSessionsKeepEveryInvariant) {
       EXPECT_EQ(colour_at(52), profile.color_plus);
     }
   }
-  std::printf("%d random sessions\n", sessions);
-  EXPECT_GT(sessions, 0);
+  std::printf("%u random sessions\n", wanted);
 }
 
 }  // namespace

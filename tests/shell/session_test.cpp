@@ -14,6 +14,7 @@
 #include "settings/catalogue.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
+#include "support/power_on.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -113,8 +114,7 @@ TEST_F(Session, SlashBPresetsSlowOnlyAsTheWholeFirstArgument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-    sp::start();
-    profile = Profile{};
+    power_on();
     sp::push_keys({KeyEnter, KeyEsc, KeyY});
     EXPECT_EQ(run_program(c.args), 0);
     EXPECT_STREQ(catalogue[1].value_text, c.shown);
@@ -171,6 +171,21 @@ TEST_F(Session, EveryKindOfChangeIsSavedByteForByte) {
   expected.text(65, 65, "\\ORV" + std::string(60, ' '));
   expected.number(139, 1);
   expected.number(197, 18);
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
+  EXPECT_EQ(sp::keys_left(), 0u);
+}
+
+TEST_F(Session, AnEmptyDrivePassedOnTheWayIsSavedEmpty) {
+  // "1:" is no drive: the reader empties it, and passing its field keeps it
+  // empty, its zero byte before the colon.
+  Image old;
+  old.text(62, 3, "1:");
+  write_file("OV5.PRO", old.bytes);
+  sp::push_keys({KeyEnter, KeyPgDn, KeyPgDn});  // screen 3, setting 34
+  sp::push_keys({KeyDown, KeyF10, KeyY});
+  EXPECT_EQ(run_program(), 0);
+  Image expected;
+  expected.text(62, 3, std::string("\0:", 2));
   EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected.bytes);
   EXPECT_EQ(sp::keys_left(), 0u);
 }

@@ -1,0 +1,16 @@
+// Every module's static state put back as the program starts with it.
+#include "support/power_on.h"
+
+#include "console/field_editor.h"
+#include "console/video.h"
+#include "pc/scripted.h"
+#include "profile/profile.h"
+#include "settings/catalogue.h"
+
+void power_on(uint8_t video_mode) {
+  pc::scripted::start(video_mode);
+  console = ConsoleState{};
+  field_editor = FieldEditor{};
+  profile = Profile{};
+  reset_value_texts();
+}
