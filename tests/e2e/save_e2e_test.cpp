@@ -189,22 +189,16 @@ TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
 }
 
 TEST_F(SaveRefused, WithStandardErrorClosedTheMessageStillReachesStandardOutput) {
-  std::filesystem::create_directory(directory_ + "/OV5.PRO");  // cannot be replaced
+  // A link into a directory that is not there: no profile to read, and none
+  // that can be written.
+  std::filesystem::create_symlink("missing/OV5.PRO", directory_ + "/OV5.PRO");
   PtyOptions o = options();
   o.program = "/bin/sh";
   o.arguments = {"-c", "exec 2>&-; exec \"$0\"", e2e::ov5setup_path};
   PtyTerminal term;
   ASSERT_TRUE(term.start(o)) << term.error();
-  ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
-  term.press(Key::Enter);
-  ASSERT_TRUE(term.wait_for_screen_text("Error reading profile", step_ms)) << term.dump();
-  term.press(Key::Enter);
-  ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
-  save(term);
-  ASSERT_TRUE(
-      term.wait_for_text(24, 0, "error message: cannot save OV5.PRO: Is a directory", step_ms))
-      << term.dump();
-  term.type(" ");
+  turn_sound_off_and_save(term);
+  expect_failure_shown(term, "No such file or directory");
   leave_without_saving(term);
   ASSERT_TRUE(term.exit_status()->exited);
   EXPECT_EQ(term.exit_status()->code, 1);
