@@ -57,7 +57,7 @@ void row_bytes(const ProfileRow& row, const Profile& source, unsigned char* out)
   }
 }
 
-// Where the save goes: "OV5.PRO" itself, or the file that a chain of
+// Step: where the save goes: "OV5.PRO" itself, or the file that a chain of
 // symbolic links ends at, so that the links stay links.
 struct Target {
   char path[PATH_MAX];
