@@ -156,8 +156,8 @@ TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   term.press(Key::F10);
   ASSERT_TRUE(term.wait_for_screen_text("save changes and Quit?", step_ms)) << term.dump();
   term.type("y");
-  ASSERT_TRUE(term.wait_for_text(24, 0, "error message: cannot save OV5.PRO: Is a directory",
-                                 step_ms))
+  ASSERT_TRUE(
+      term.wait_for_text(24, 0, "error message: cannot save OV5.PRO: Is a directory", step_ms))
       << term.dump();
   term.press(Key::Enter);
   ASSERT_TRUE(term.wait_for_screen_text("<F10> to save", step_ms)) << term.dump();
