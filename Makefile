@@ -52,9 +52,10 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package of both programs, from the release tree; dpkg-shlibdeps
-# (dpkg-dev) works out its library dependencies.
+# (dpkg-dev) works out its library dependencies, and lintian, which the
+# tests then run on the package, checks it.
 package: build
-	@sh tools/install-deps.sh build dpkg-dev
+	@sh tools/install-deps.sh build dpkg-dev lintian
 	cd $(BUILD) && cpack -G DEB
 
 # The pictures of the six screens in docs/, made again after a screen changes.

@@ -25,4 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The rest of what Debian asks of a package: cmake/deb_finish.cmake.
+set(CPACK_OV5_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_OV5_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_finish.cmake)
 include(CPack)

@@ -1,6 +1,7 @@
 // The commands: each loads a profile as the setup program does, through the
-// reader's report, and shows, checks, changes or writes it. The setting rules,
-// the value texts and the file layout are the setup program's own.
+// reader's report, and shows, checks, compares, changes or writes it. The
+// setting rules, the value texts and the file layout are the setup program's
+// own. File names reach messages only quoted.
 #include "ov5pro/commands.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ov5pro/text.h"
 #include "ov5pro/values.h"
@@ -27,6 +29,29 @@ constexpr int16_t page_title_columns = 40;
 
 void message(const std::string& text) {
   std::fprintf(stderr, "ov5pro: %s\n", text.c_str());
+}
+
+// "-" names standard input, which is read through its own name in /dev.
+bool is_standard_input(const char* path) {
+  return std::strcmp(path, "-") == 0;
+}
+
+const char* opened_path(const char* path) {
+  return is_standard_input(path) ? "/dev/stdin" : path;
+}
+
+// How a message names the file: quoted, or "standard input".
+std::string shown_name(const char* path) {
+  return is_standard_input(path) ? "standard input" : quoted(path);
+}
+
+// The writer's reason for a failed save, with the file named as every
+// message names it.
+std::string save_failure(const char* path) {
+  std::string_view text = save_error();
+  const std::string raw_prefix = std::string("cannot save ") + path + ": ";
+  if (text.substr(0, raw_prefix.size()) == raw_prefix) text.remove_prefix(raw_prefix.size());
+  return "cannot save " + shown_name(path) + ": " + std::string(text);
 }
 
 const char* version_name(ProfileVersion version) {
@@ -61,7 +86,7 @@ struct Load {
 void load(const char* path, Load& loaded) {
   profile = Profile{};
   reset_value_texts();
-  loaded.result = read_profile_file(path, &loaded.report);
+  loaded.result = read_profile_file(opened_path(path), &loaded.report);
 }
 
 bool unreadable(const Load& loaded) {
@@ -71,7 +96,7 @@ bool unreadable(const Load& loaded) {
 // Why a file cannot be read at all, for a message.
 std::string unreadable_reason(const char* path, const Load& loaded) {
   const ProfileReadReport& r = loaded.report;
-  const std::string name = path;
+  const std::string name = shown_name(path);
   if (!r.opened) return name + ": " + std::strerror(r.error);
   if (r.error != 0) return name + ": " + std::strerror(r.error);
   if (r.bytes_taken < profile_header_size)
@@ -97,9 +122,24 @@ std::string stop_description(const Load& loaded) {
             std::to_string(row.offset + row.size - 1) + ")";
   }
   const int16_t last = last_item_of(r.version);
-  text += row.item == last ? "; item " + std::to_string(last) + " is not read"
+  text += row.item == last ? "; item " + std::to_string(last) + " is not read and keeps"
                            : "; items " + std::to_string(row.item) + " to " + std::to_string(last) +
-                                 " are not read";
+                                 " are not read and keep";
+  // What they hold is what they held before the read: the built-in values,
+  // unless the check of an item read (monitor_type's monochrome set) or of
+  // the item cut short (held to a limit read before it) changed them.
+  Profile defaults{};
+  bool all_built_in = true;
+  for (size_t i = static_cast<size_t>(r.failed_row); i < profile_rows.size(); ++i) {
+    const ProfileRow& unread = profile_rows[i];
+    if (unread.item > last) break;
+    if (unread.number)
+      all_built_in = all_built_in && unread.number(profile) == unread.number(defaults);
+    else if (unread.text)
+      all_built_in = all_built_in && std::strcmp(unread.text(profile), unread.text(defaults)) == 0;
+  }
+  text += all_built_in ? (row.item == last ? " its built-in value" : " their built-in values")
+                       : " the values they had: built-in ones, or what a check made of them";
   return text;
 }
 
@@ -111,7 +151,7 @@ struct Replacement {
 };
 
 std::string shown_text(const char* bytes, size_t length) {
-  return json_string(utf8_from_cp437(std::string_view(bytes, length)));
+  return quoted(utf8_from_cp437(std::string_view(bytes, length)));
 }
 
 // Every value of the file that the profile does not hold as stored: the
@@ -142,12 +182,6 @@ std::vector<Replacement> replacements(const Load& loaded) {
   return found;
 }
 
-bool output_failed() {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
-  message(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
-  return true;
-}
-
 // The stored value of a setting as JSON: a number, a text, or the two
 // characters of the brackets.
 std::string json_value(int16_t setting) {
@@ -162,7 +196,7 @@ std::string json_value(int16_t setting) {
     return pair + "]";
   }
   const StoredText text = stored_text(profile, setting);
-  return json_string(utf8_from_cp437(
+  return quoted(utf8_from_cp437(
       std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));
 }
 
@@ -175,16 +209,15 @@ int16_t screen_of(int16_t setting) {
 void print_json(const char* path, const Load& loaded) {
   std::printf(
       "{\n  \"file\": %s,\n  \"version\": \"%s\",\n  \"complete\": %s,\n  \"settings\": [\n",
-      json_string(path).c_str(), version_name(loaded.report.version),
+      quoted(path).c_str(), version_name(loaded.report.version),
       stopped(loaded) ? "false" : "true");
   for (int16_t n = 0; n < setting_count; ++n) {
     std::printf(
         "    {\"number\": %d, \"screen\": %d, \"title\": %s, \"field\": %s, \"value\": %s, "
         "\"text\": %s}%s\n",
-        n, screen_of(n), json_string(catalogue[n].title).c_str(),
-        json_string(setting_field_name(n)).c_str(), json_value(n).c_str(),
-        json_string(utf8_from_cp437(catalogue[n].value_text)).c_str(),
-        n + 1 < setting_count ? "," : "");
+        n, screen_of(n), quoted(utf8_from_cp437(catalogue[n].title)).c_str(),
+        quoted(setting_field_name(n)).c_str(), json_value(n).c_str(),
+        quoted(utf8_from_cp437(catalogue[n].value_text)).c_str(), n + 1 < setting_count ? "," : "");
   }
   std::printf("  ]\n}\n");
 }
@@ -192,7 +225,7 @@ void print_json(const char* path, const Load& loaded) {
 // As the pages lay it out: the title from column 2, 40 columns wide, the
 // value text from column 43.
 void print_pages(const char* path, const Load& loaded) {
-  std::printf("%s: version %s\n", path, version_name(loaded.report.version));
+  std::printf("%s: version %s\n", shown_name(path).c_str(), version_name(loaded.report.version));
   for (int16_t s = 0; s < screen_count; ++s) {
     std::printf("\n%s\n", screen_titles[s]);
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n)
@@ -201,7 +234,100 @@ void print_pages(const char* path, const Load& loaded) {
   }
 }
 
+// The note that the reader replaced values, for the commands that go on.
+void note_replacements(const char* path, const Load& loaded, const char* how) {
+  if (const size_t count = replacements(loaded).size(); count > 0)
+    message(shown_name(path) + ": " + std::to_string(count) +
+            (count == 1 ? " stored value was" : " stored values were") + " replaced on reading" +
+            how + " (ov5pro check tells which)");
+}
+
+// A profile read whole into `into`, or a message that ends in `consequence`
+// and false. Values the reader replaced are noted, and `how` they were.
+bool load_whole(const char* path, Profile& into, const char* consequence, const char* how) {
+  Load loaded;
+  load(path, loaded);
+  if (unreadable(loaded)) {
+    message(unreadable_reason(path, loaded) + consequence);
+    return false;
+  }
+  if (stopped(loaded)) {
+    message(shown_name(path) + ": damaged: " + stop_description(loaded) + consequence);
+    return false;
+  }
+  note_replacements(path, loaded, how);
+  into = profile;
+  return true;
+}
+
+// One assignment with where it came from, for its messages.
+struct Pending {
+  std::string origin;  // "" for the command line, else "standard input: line 3: "
+  std::string name;
+  std::string value;
+};
+
+// The whole of a file of assignment lines (standard input for "-").
+bool read_all(const char* path, std::string& text) {
+  std::FILE* file = is_standard_input(path) ? stdin : std::fopen(path, "rb");
+  if (file == nullptr) {
+    message(shown_name(path) + ": " + std::strerror(errno) + "; nothing written");
+    return false;
+  }
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) {
+    message(shown_name(path) + ": " + std::strerror(error != 0 ? error : EIO) +
+            "; nothing written");
+    return false;
+  }
+  return true;
+}
+
+// The assignments of every input in order; malformed lines go to `refusals`.
+bool gather(const std::vector<SetInput>& inputs, std::vector<Pending>& pending,
+            std::vector<std::string>& refusals) {
+  for (const SetInput& input : inputs) {
+    if (!input.lines) {
+      const size_t equals = input.text.find('=');
+      pending.push_back({"", std::string(input.text.substr(0, equals)),
+                         std::string(input.text.substr(equals + 1))});
+      continue;
+    }
+    const std::string path(input.text);
+    std::string text;
+    if (!read_all(path.c_str(), text)) return false;
+    const std::string origin =
+        (path == "-" ? std::string("standard input") : quoted(path)) + ": line ";
+    size_t start = 0;
+    for (int line_number = 1; start < text.size(); ++line_number) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string_view line(text.data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      start = end + 1;
+      const AssignmentLine parsed = parse_assignment_line(line);
+      const std::string where = origin + std::to_string(line_number) + ": ";
+      if (parsed.kind == LineKind::Malformed)
+        refusals.push_back(where + parsed.problem + ": " + quoted(line));
+      else if (parsed.kind == LineKind::Assignment)
+        pending.push_back({where, parsed.name, parsed.value});
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool output_failed() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
+  message(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+  return true;
+}
 
 int show_command(const char* path, bool json) {
   Load loaded;
@@ -218,14 +344,10 @@ int show_command(const char* path, bool json) {
   if (output_failed()) return 2;
 
   if (stopped(loaded)) {
-    message(std::string(path) + ": damaged: " + stop_description(loaded) +
-            "; those settings show their built-in values");
+    message(shown_name(path) + ": damaged: " + stop_description(loaded));
     return 1;
   }
-  if (const size_t count = replacements(loaded).size(); count > 0)
-    message(std::string(path) + ": " + std::to_string(count) +
-            (count == 1 ? " stored value was" : " stored values were") +
-            " replaced on reading (ov5pro check tells which)");
+  note_replacements(path, loaded, "");
   return 0;
 }
 
@@ -237,9 +359,10 @@ int check_command(const char* path) {
     return 2;
   }
   const ProfileReadReport& r = loaded.report;
+  // The size only of a regular file: a pipe has none to tell.
   struct stat info {};
-  const bool sized = ::stat(path, &info) == 0;
-  std::printf("%s: version %s", path, version_name(r.version));
+  const bool sized = ::stat(opened_path(path), &info) == 0 && S_ISREG(info.st_mode);
+  std::printf("%s: version %s", shown_name(path).c_str(), version_name(r.version));
   if (sized) std::printf(", %lld bytes", static_cast<long long>(info.st_size));
   std::printf("\n");
 
@@ -266,50 +389,61 @@ int check_command(const char* path) {
   return stopped(loaded) || !found.empty() ? 1 : 0;
 }
 
-int set_command(const char* path, const std::vector<std::string_view>& assignments) {
-  Load loaded;
-  load(path, loaded);
-  if (unreadable(loaded)) {
-    message(unreadable_reason(path, loaded) + "; nothing written");
-    return 1;
+int diff_command(const char* from, const char* to) {
+  Profile a;
+  Profile b;
+  if (!load_whole(from, a, "", "") || !load_whole(to, b, "", "")) return 2;
+  // In setting order: every limit a number is held to is an earlier
+  // setting's, so each line is applied against the values it will meet.
+  bool differ = false;
+  for (int16_t n = 0; n < setting_count; ++n) {
+    if (same_setting(a, b, n)) continue;
+    differ = true;
+    std::printf("%s=%s\n", std::string(setting_field_name(n)).c_str(),
+                shell_word(assignment_value(b, n)).c_str());
   }
-  if (stopped(loaded)) {
-    message(std::string(path) + ": damaged: " + stop_description(loaded) + "; nothing written");
-    return 1;
-  }
-  if (const size_t count = replacements(loaded).size(); count > 0)
-    message(std::string(path) + ": " + std::to_string(count) +
-            (count == 1 ? " stored value was" : " stored values were") +
-            " replaced on reading, as the setup program replaces them (ov5pro check tells which)");
+  if (output_failed()) return 2;
+  return differ ? 1 : 0;
+}
 
+int set_command(const char* path, const std::vector<SetInput>& inputs) {
+  // Every input is read to its end before the profile is loaded: in
+  // `ov5pro diff FILE - | ov5pro set FILE -` the diff is done with FILE
+  // before it is read here and replaced.
+  std::vector<Pending> pending;
   std::vector<std::string> refusals;
+  if (!gather(inputs, pending, refusals)) return 1;
+
+  Profile read;
+  if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
+    return 1;
+  profile = read;
+
   std::vector<std::string> corrections;
-  for (const std::string_view assignment : assignments) {
-    const size_t equals = assignment.find('=');
-    const std::string_view name = assignment.substr(0, equals);
-    const std::string_view value = assignment.substr(equals + 1);
-    const int16_t setting = find_setting(name);
+  for (const Pending& a : pending) {
+    const int16_t setting = find_setting(a.name);
     if (setting < 0) {
-      refusals.push_back(json_string(name) +
+      refusals.push_back(a.origin + quoted(a.name) +
                          " is not a setting: give a field name such as page_width, or a setting "
                          "number 0 to 72 (ov5pro show --json lists them)");
       continue;
     }
-    Assignment outcome = assign(profile, setting, value);
-    if (!outcome.accepted)
-      refusals.push_back(outcome.refusal);
-    else
-      corrections.insert(corrections.end(), outcome.corrections.begin(), outcome.corrections.end());
+    Assignment outcome = assign(profile, setting, a.value);
+    if (!outcome.accepted) {
+      refusals.push_back(a.origin + outcome.refusal);
+    } else {
+      for (const std::string& c : outcome.corrections) corrections.push_back(a.origin + c);
+    }
   }
   if (!refusals.empty()) {
     for (const std::string& refusal : refusals) message(refusal);
-    message(std::string(path) + ": nothing written");
+    message(shown_name(path) + ": nothing written");
     return 1;
   }
   for (const std::string& correction : corrections) message(correction);
 
   if (save_profile_file(path) != 0) {
-    message(save_error());
+    message(save_failure(path));
     return 1;
   }
   return 0;
@@ -318,12 +452,12 @@ int set_command(const char* path, const std::vector<std::string_view>& assignmen
 int new_command(const char* path, bool force) {
   struct stat info {};
   if (!force && ::lstat(path, &info) == 0) {
-    message(std::string(path) + " exists; ov5pro new --force replaces it");
+    message(shown_name(path) + " exists; ov5pro new --force replaces it");
     return 1;
   }
   profile = Profile{};
   if (save_profile_file(path) != 0) {
-    message(save_error());
+    message(save_failure(path));
     return 1;
   }
   return 0;

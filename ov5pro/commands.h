@@ -1,5 +1,6 @@
-// The four commands of ov5pro. Each returns the process's exit status and
-// writes its messages, prefixed "ov5pro: ", on standard error.
+// The commands of ov5pro. Each returns the process's exit status and
+// writes its messages, prefixed "ov5pro: ", on standard error. A FILE that
+// is read may be "-", standard input.
 #pragma once
 
 #include <string_view>
@@ -15,12 +16,27 @@ int show_command(const char* path, bool json);
 // or reading stopped early, 2 the file cannot be read at all.
 int check_command(const char* path);
 
-// Applies "NAME=VALUE" assignments and saves a 5.1A file, or writes
-// nothing: 0 saved, 1 refused or not saved.
-int set_command(const char* path, const std::vector<std::string_view>& assignments);
+// The assignments, one a line, that turn the settings of `from` into those
+// of `to`, as diff(1) answers: 0 the same settings, 1 they differ, 2 one of
+// them cannot be read whole.
+int diff_command(const char* from, const char* to);
+
+// Where set's assignments come from, in order: one "NAME=VALUE" of the
+// command line, or a file of assignment lines ("-" for standard input).
+struct SetInput {
+  bool lines;
+  std::string_view text;
+};
+
+// Applies the assignments and saves a 5.1A file, or writes nothing: 0 saved,
+// 1 refused, the file cannot be read whole, or not saved.
+int set_command(const char* path, const std::vector<SetInput>& inputs);
 
 // Writes the built-in defaults: 0 saved, 1 refused (the file exists and
 // `force` is off) or not saved.
 int new_command(const char* path, bool force);
+
+// Flushes standard output; true, after saying so, when writing it failed.
+bool output_failed();
 
 }  // namespace ov5pro

@@ -1,120 +1,249 @@
-// ov5pro: reads, checks and changes Orvanta profiles from the command line,
-// by the setup program's own rules. This file reads the command line and
-// hands over to one of the commands.
+// ov5pro: reads, checks, compares and changes Orvanta profiles from the
+// command line, by the setup program's own rules. This file reads the command
+// line, gives help, and hands over to one of the commands.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ov5pro/commands.h"
+#include "ov5pro/text.h"
+#include "profile/file_io.h"
 #include "profile/reader.h"
-
-#ifndef OV5_VERSION
-#define OV5_VERSION "unknown"
-#endif
+#include "shell/about.h"
 
 namespace {
 
-constexpr char usage_line[] =
-    "usage: ov5pro show [--json] [FILE] | check [FILE] | set FILE NAME=VALUE... | "
-    "new [--force] [FILE]\n";
+// One command: its synopsis (without "ov5pro "), its description in the
+// help's second column, and its exit statuses.
+struct CommandHelp {
+  const char* name;
+  const char* synopsis;
+  const char* description;
+  const char* status;
+};
 
-constexpr char help_text[] =
-    "Usage: ov5pro COMMAND [OPTION]... [ARGUMENT]...\n"
-    "Read, check and change an Orvanta 5.1 profile (OV5.PRO) by the rules of the\n"
-    "setup program ov5setup. FILE is \"OV5.PRO\" unless given.\n"
-    "\n"
-    "Commands:\n"
-    "  show [--json] [FILE]       every setting by screen, its title and its value as\n"
-    "                             the setup program shows it; --json gives one object\n"
-    "                             per setting (number, screen, title, field, value, text)\n"
-    "  check [FILE]               what the reader did with the file: the values it\n"
-    "                             replaced and where a damaged file stops\n"
-    "  set FILE NAME=VALUE...     change settings and save a 5.1A profile; NAME is a\n"
-    "                             field name (page_width) or a setting number (0 to 72),\n"
-    "                             VALUE what you would choose on the screen: an option\n"
-    "                             (OFF, DD-MM-YYYY), a colour pair (LT CYAN ON BLUE),\n"
-    "                             a text or a number; without assignments the file is\n"
-    "                             rewritten as version 5.1A\n"
-    "  new [--force] [FILE]       write the built-in defaults; an existing file is\n"
-    "                             replaced only with --force\n"
-    "\n"
-    "Options:\n"
-    "  --help                     show this help and exit\n"
-    "  --version                  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  show   0 shown, 1 shown but the file is damaged, 2 the file cannot be read\n"
-    "  check  0 nothing replaced, 1 values replaced or the file is damaged,\n"
-    "         2 the file cannot be read\n"
-    "  set    0 saved, 1 an assignment refused or the save failed (nothing written)\n"
-    "  new    0 saved, 1 the file exists or the save failed\n"
-    "  2 for a usage error.\n"
-    "\n"
-    "See ov5pro(1) and ov5setup(1).\n";
+constexpr CommandHelp commands[] = {
+    {"show", "show [--json] [FILE]",
+     "every setting by screen, its title and its value as\n"
+     "the setup program shows it; --json gives one object\n"
+     "per setting (number, screen, title, field, value, text)",
+     "0 shown, 1 shown but the file is damaged,\n"
+     "2 the file cannot be read"},
+    {"check", "check [FILE]",
+     "what the reader did with the file: the values it\n"
+     "replaced and where a damaged file stops",
+     "0 nothing replaced, 1 values replaced or the file is\n"
+     "damaged, 2 the file cannot be read"},
+    {"diff", "diff FILE1 FILE2",
+     "the assignments NAME=VALUE, one a line and quoted for\n"
+     "a POSIX shell, that turn the settings of FILE1 into\n"
+     "those of FILE2, for set to read; nothing when they\n"
+     "hold the same settings",
+     "0 the same settings, 1 they differ, 2 a file cannot\n"
+     "be read whole"},
+    {"set", "set FILE [NAME=VALUE | - | --from LIST]...",
+     "change settings and save a 5.1A profile; NAME is a\n"
+     "field name (page_width) or a setting number (0 to 72),\n"
+     "VALUE what show or show --json gives, or what you would\n"
+     "choose on the screen: an option (OFF, DD-MM-YYYY), a\n"
+     "colour pair (LT CYAN ON BLUE), a text, a number, or the\n"
+     "stored value of an option or colour (sound=0); \"-\" and\n"
+     "--from LIST read assignments one a line (# comments,\n"
+     "shell quoting) from standard input or LIST, in their\n"
+     "place; without assignments the file is rewritten as 5.1A",
+     "0 saved, 1 an assignment refused, the file cannot be\n"
+     "read whole, or the save failed: nothing written"},
+    {"new", "new [--force] [FILE]",
+     "write the built-in defaults; an existing file is\n"
+     "replaced only with --force",
+     "0 saved, 1 the file exists or the save failed"},
+    {"help", "help [COMMAND]", "this help, or the help of one command", "0"},
+};
 
-int usage_error(const char* problem, std::string_view detail = {}) {
-  std::fprintf(stderr, "ov5pro: %s", problem);
-  if (!detail.empty())
-    std::fprintf(stderr, " '%.*s'", static_cast<int>(detail.size()), detail.data());
-  std::fprintf(stderr, "\n%sTry 'ov5pro --help' for more information.\n", usage_line);
+const CommandHelp* find_command(std::string_view name) {
+  for (const CommandHelp& c : commands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// A text of lines, each after `indent` spaces but the first.
+std::string indented(const char* text, int indent) {
+  std::string out;
+  for (const char* c = text; *c != 0; ++c) {
+    out += *c;
+    if (*c == '\n') out.append(static_cast<size_t>(indent), ' ');
+  }
+  return out;
+}
+
+std::string help_text() {
+  std::string text =
+      "Usage: ov5pro COMMAND [OPTION]... [ARGUMENT]...\n"
+      "Read, check, compare and change an Orvanta 5.1 profile (OV5.PRO) by the rules\n"
+      "of the setup program ov5setup. FILE is \"OV5.PRO\" unless given; a FILE that\n"
+      "is only read may be \"-\", standard input.\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandHelp& c : commands) {
+    std::string synopsis = std::string("  ") + c.synopsis;
+    // The longest synopsis has a line of its own.
+    if (synopsis.size() > 28)
+      synopsis += "\n" + std::string(29, ' ');
+    else
+      synopsis.resize(29, ' ');
+    text += synopsis + indented(c.description, 29) + "\n";
+  }
+  text +=
+      "\n"
+      "Options:\n"
+      "  --json                     show: the JSON form\n"
+      "  --force                    new: replace an existing file\n"
+      "  --from LIST                set: read assignments from the file LIST\n"
+      "  --help                     show this help and exit\n"
+      "  --version                  show the version and exit\n"
+      "\n"
+      "Exit status:\n";
+  for (const CommandHelp& c : commands) {
+    if (std::strcmp(c.name, "help") == 0) continue;
+    std::string name = std::string("  ") + c.name;
+    name.resize(9, ' ');
+    text += name + indented(c.status, 9) + "\n";
+  }
+  text +=
+      "  2 for a usage error or a failed write on standard output, whatever the\n"
+      "  command; a failed save is 1 for set and new alike.\n"
+      "\n"
+      "See ov5pro(1) and ov5setup(1).\n";
+  return text;
+}
+
+std::string command_help(const CommandHelp& c) {
+  return std::string("Usage: ov5pro ") + c.synopsis + "\n  " + indented(c.description, 2) +
+         "\n\nExit status:\n  " + indented(c.status, 2) +
+         "\n  2 a usage error or a failed write on standard output\n\nSee ov5pro(1).\n";
+}
+
+std::string version_text() {
+  return std::string("ov5pro (ov5setup) " OV5_VERSION "\n") + licence_notice;
+}
+
+// The problem, the synopsis of the command concerned (or of all), and where
+// help is; status 2.
+int usage_error(const std::string& problem, const CommandHelp* command = nullptr) {
+  std::string text = "ov5pro: " + problem + "\n";
+  const char* lead = "usage: ";
+  for (const CommandHelp& c : commands) {
+    if (command != nullptr && &c != command) continue;
+    text += std::string(lead) + "ov5pro " + c.synopsis + "\n";
+    lead = "   or: ";
+  }
+  text += "Try 'ov5pro --help' for more information.\n";
+  std::fputs(text.c_str(), stderr);
   return 2;
 }
 
-int print_and_exit(const char* text) {
-  std::fputs(text, stdout);
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
+int print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return ov5pro::output_failed() ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> operands;
+  profile_io::prepare_process();
+  // Operands, and "-" and --from in their place among set's assignments.
+  std::vector<ov5pro::SetInput> operands;
   bool json = false;
   bool force = false;
+  bool from = false;
+  bool help = false;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
+      operands.push_back({arg == "-", arg});
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg == "--help" || arg == "-h") {
-      return print_and_exit(help_text);
+      help = true;
     } else if (arg == "--version") {
-      return print_and_exit("ov5pro (ov5setup) " OV5_VERSION "\n");
+      return print(version_text());
     } else if (arg == "--json") {
       json = true;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "--from" || arg.substr(0, 7) == "--from=") {
+      std::string_view list = arg.substr(6);
+      if (list.empty()) {
+        if (i + 1 == argc) return usage_error("--from needs a file of assignments");
+        list = argv[++i];
+      } else {
+        list.remove_prefix(1);
+      }
+      if (list.empty()) return usage_error("--from needs a file of assignments");
+      operands.push_back({true, list});
+      from = true;
     } else {
-      return usage_error("unknown option", arg);
+      return usage_error("unknown option " + ov5pro::quoted(arg));
     }
   }
+
+  const std::string_view command_name = operands.empty() ? "" : operands.front().text;
+  const CommandHelp* command = find_command(command_name);
+  if (help) return print(command != nullptr ? command_help(*command) : help_text());
   if (operands.empty()) return usage_error("no command given");
-
-  const std::string_view command = operands.front();
+  if (command == nullptr || operands.front().lines)
+    return usage_error("unknown command " + ov5pro::quoted(command_name));
   operands.erase(operands.begin());
-  if (json && command != "show") return usage_error("--json belongs to show only");
-  if (force && command != "new") return usage_error("--force belongs to new only");
 
-  // Operands are whole arguments of argv, so each is zero-terminated.
-  const char* file = operands.empty() ? profile_file_name : operands.front().data();
-  if (command == "show" || command == "check" || command == "new") {
-    if (operands.size() > 1) return usage_error("too many arguments for", command);
-    if (command == "show") return ov5pro::show_command(file, json);
-    if (command == "check") return ov5pro::check_command(file);
+  if (json && command_name != "show") return usage_error("--json belongs to show only", command);
+  if (force && command_name != "new") return usage_error("--force belongs to new only", command);
+  if (from && command_name != "set") return usage_error("--from belongs to set only", command);
+
+  // Operands are whole arguments of argv (or their tails), so each is
+  // zero-terminated.
+  if (command_name == "help") {
+    if (operands.size() > 1) return usage_error("too many arguments for help", command);
+    if (operands.empty()) return print(help_text());
+    const CommandHelp* about = find_command(operands.front().text);
+    if (about == nullptr)
+      return usage_error("no command " + ov5pro::quoted(operands.front().text), command);
+    return print(command_help(*about));
+  }
+  if (command_name == "diff") {
+    if (operands.size() != 2) return usage_error("diff compares two files", command);
+    if (operands[0].lines && operands[1].lines)
+      return usage_error("only one of the two files can be standard input", command);
+    return ov5pro::diff_command(operands[0].text.data(), operands[1].text.data());
+  }
+  const char* file = operands.empty() ? profile_file_name : operands.front().text.data();
+  if (command_name == "set") {
+    if (operands.empty()) return usage_error("set needs a FILE", command);
+    if (operands.front().lines)
+      return usage_error("set writes a FILE, not standard input", command);
+    std::vector<ov5pro::SetInput> inputs(operands.begin() + 1, operands.end());
+    int from_standard_input = 0;
+    for (const ov5pro::SetInput& input : inputs) {
+      if (input.lines) {
+        if (input.text == "-" && ++from_standard_input > 1)
+          return usage_error("standard input can be read only once", command);
+        continue;
+      }
+      const size_t equals = input.text.find('=');
+      if (equals == std::string_view::npos || equals == 0)
+        return usage_error("not an assignment NAME=VALUE: " + ov5pro::quoted(input.text), command);
+    }
+    return ov5pro::set_command(file, inputs);
+  }
+  if (operands.size() > 1)
+    return usage_error("too many arguments for " + std::string(command_name), command);
+  if (command_name == "new") {
+    if (operands.size() == 1 && operands.front().lines)
+      return usage_error("new writes a FILE, not standard input", command);
     return ov5pro::new_command(file, force);
   }
-  if (command == "set") {
-    if (operands.empty()) return usage_error("set needs a FILE");
-    std::vector<std::string_view> assignments(operands.begin() + 1, operands.end());
-    for (const std::string_view a : assignments) {
-      const size_t equals = a.find('=');
-      if (equals == std::string_view::npos || equals == 0)
-        return usage_error("not an assignment NAME=VALUE:", a);
-    }
-    return ov5pro::set_command(file, assignments);
-  }
-  return usage_error("unknown command", command);
+  if (command_name == "show") return ov5pro::show_command(file, json);
+  return ov5pro::check_command(file);
 }

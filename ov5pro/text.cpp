@@ -1,5 +1,5 @@
-// Code page 437 to UTF-8 and back, and JSON strings, for the command-line
-// tool's input and output.
+// Code page 437 to UTF-8 and back, the quoted form of texts, and the shell
+// words of the assignment lines, for the command-line tool's input and output.
 #include "ov5pro/text.h"
 
 #include <cstdio>
@@ -46,12 +46,22 @@ bool next_char(std::string_view text, size_t& i, char32_t& c) {
   return true;
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 }  // namespace
 
 std::string utf8_from_cp437(std::string_view bytes) {
   std::string out;
-  for (const char b : bytes)
-    text::append_utf8(out, text::cp437_glyphs[static_cast<unsigned char>(b)]);
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    text::append_utf8(out, byte == 0xFF ? U'\u00A0' : text::cp437_glyphs[byte]);
+  }
   return out;
 }
 
@@ -71,33 +81,39 @@ Conversion cp437_from_utf8(std::string_view utf8, std::string& out, char32_t& of
   return Conversion::Done;
 }
 
-std::string json_string(std::string_view utf8) {
+std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t c = 0;
+    if (!next_char(text, i, c)) {
+      text::append_utf8(out, U'\uFFFD');
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case U'"':
         out += "\\\"";
         break;
-      case '\\':
+      case U'\\':
         out += "\\\\";
         break;
-      case '\n':
+      case U'\n':
         out += "\\n";
         break;
-      case '\r':
+      case U'\r':
         out += "\\r";
         break;
-      case '\t':
+      case U'\t':
         out += "\\t";
         break;
       default:
-        if (b < 0x20 || b == 0x7F) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", b);
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
           out += escape;
         } else {
-          out += ch;
+          text::append_utf8(out, c);
         }
         break;
     }
@@ -115,6 +131,77 @@ std::string ascii_upper(std::string_view text) {
 std::string_view trim_trailing_spaces(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
+}
+
+std::string shell_word(std::string_view text) {
+  bool plain = true;
+  for (const char c : text)
+    plain = plain &&
+            (is_name_char(c) || std::string_view("-.,/:@%+=").find(c) != std::string_view::npos);
+  if (plain) return std::string(text);
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+AssignmentLine parse_assignment_line(std::string_view line) {
+  AssignmentLine result;
+  size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i == line.size() || line[i] == '#') return result;
+
+  auto malformed = [&](std::string problem) {
+    result.kind = LineKind::Malformed;
+    result.problem = std::move(problem);
+    return result;
+  };
+  const size_t name_start = i;
+  while (i < line.size() && is_name_char(line[i])) ++i;
+  result.name = std::string(line.substr(name_start, i - name_start));
+  if (result.name.empty() || i == line.size() || line[i] != '=')
+    return malformed("not an assignment NAME=VALUE");
+  ++i;
+
+  for (;;) {
+    if (i == line.size() || is_blank(line[i])) break;
+    const char c = line[i];
+    if (c == '\'') {
+      const size_t end = line.find('\'', i + 1);
+      if (end == std::string_view::npos) return malformed("a ' is not closed");
+      result.value += line.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else if (c == '"') {
+      ++i;
+      for (;;) {
+        if (i == line.size()) return malformed("a \" is not closed");
+        if (line[i] == '"') break;
+        if (line[i] == '\\' && i + 1 < line.size() &&
+            std::string_view("$`\"\\").find(line[i + 1]) != std::string_view::npos)
+          ++i;
+        result.value += line[i++];
+      }
+      ++i;
+    } else if (c == '\\') {
+      if (i + 1 == line.size()) return malformed("a \\ ends the line");
+      result.value += line[i + 1];
+      i += 2;
+    } else {
+      result.value += c;
+      ++i;
+    }
+  }
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i < line.size() && line[i] != '#')
+    return malformed(
+        "the value goes on after a blank; quote a value with blanks, as in "
+        "'LT CYAN ON BLUE'");
+  result.kind = LineKind::Assignment;
+  return result;
 }
 
 }  // namespace ov5pro

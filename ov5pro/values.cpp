@@ -9,15 +9,15 @@
 #include "ov5pro/text.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
+#include "settings/value_texts.h"
 #include "text/texts.h"
 
 namespace ov5pro {
 
 namespace {
 
-std::string quoted(std::string_view value) {
-  return json_string(value);
-}
+constexpr int16_t labels_across_setting = 39;
+constexpr int16_t negative_brackets_setting = 57;
 
 Assignment refuse(int16_t setting, std::string_view value, const std::string& why) {
   Assignment a;
@@ -99,6 +99,49 @@ std::string option_names(const OptionSlot* list) {
   return out;
 }
 
+// A whole number of decimal digits, without sign or spaces; -1 when the
+// text is none or too large to be a stored value.
+int32_t plain_number(std::string_view text) {
+  if (text.empty() || text.size() > 5) return -1;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "[60, 41]", the stored pair of negative_brackets as --json gives it:
+// false unless the text is two numbers in brackets.
+bool bracket_pair(std::string_view text, int32_t& opening, int32_t& closing) {
+  auto skip_blanks = [&] {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  };
+  auto number = [&](int32_t& out) {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    out = plain_number(text.substr(0, digits));
+    text.remove_prefix(digits);
+    return out >= 0;
+  };
+  auto expect = [&](char c) {
+    skip_blanks();
+    if (text.empty() || text.front() != c) return false;
+    text.remove_prefix(1);
+    skip_blanks();
+    return true;
+  };
+  return expect('[') && number(opening) && expect(',') && number(closing) && expect(']') &&
+         text.empty();
+}
+
+// The stored value that option `position` of the list stands for.
+int16_t stored_value_of_option(int16_t setting, int16_t position, const OptionSlot* list) {
+  Profile scratch;
+  store_list_position(scratch, setting, position, list);
+  return *setting_number(scratch, setting);
+}
+
 Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
   OptionSlot yes_no[3];
   const OptionSlot* list = setting_options(setting, yes_no);
@@ -107,11 +150,38 @@ Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
   char32_t ignored = 0;
   if (cp437_from_utf8(value, bytes, ignored) != Conversion::Done)
     return refuse(setting, value, why);
-  const std::string wanted = ascii_upper(trim_trailing_spaces(bytes));
+  const std::string_view trimmed = trim_trailing_spaces(bytes);
+  const std::string wanted = ascii_upper(trimmed);
   for (int16_t i = 0; list[i][0] != 0; ++i) {
     if (ascii_upper(trim_trailing_spaces(list[i])) == wanted) {
       store_list_position(p, setting, i, list);
       return accepted();
+    }
+  }
+  // The stored value, as --json gives it: a position, a character code, or
+  // for the brackets the two codes, each half one the reader keeps.
+  if (setting == negative_brackets_setting) {
+    int32_t opening = 0;
+    int32_t closing = 0;
+    if (bracket_pair(trimmed, opening, closing)) {
+      const std::string_view openings = "(<[";
+      const std::string_view closings = ")>]";
+      if (opening < 256 && closing < 256 &&
+          openings.find(static_cast<char>(opening)) != std::string_view::npos &&
+          closings.find(static_cast<char>(closing)) != std::string_view::npos) {
+        p.negative_brackets.opening = static_cast<int16_t>(opening);
+        p.negative_brackets.closing = static_cast<int16_t>(closing);
+        return accepted();
+      }
+    }
+    return refuse(setting, value, why);
+  }
+  if (const int32_t number = plain_number(trimmed); number >= 0) {
+    for (int16_t i = 0; list[i][0] != 0; ++i) {
+      if (stored_value_of_option(setting, i, list) == number) {
+        store_list_position(p, setting, i, list);
+        return accepted();
+      }
     }
   }
   return refuse(setting, value, why);
@@ -146,12 +216,18 @@ Assignment assign_colour(Profile& p, int16_t setting, std::string_view value) {
   }
   if (!words.empty() && words.back() == ' ') words.pop_back();
 
+  // The stored value, as --json gives it: any colour a profile can hold.
+  if (const int32_t number = plain_number(words); number >= 0 && number <= 127) {
+    *setting_number(p, setting) = static_cast<int16_t>(number);
+    return accepted();
+  }
+
   const std::string_view pair = words;
   const size_t on = pair.find(" ON ");
   if (on == std::string_view::npos)
     return refuse(setting, value,
-                  "is not a colour pair such as \"LT CYAN ON BLUE\": a foreground, ON, "
-                  "a background");
+                  "is not a colour pair such as \"LT CYAN ON BLUE\" (a foreground, ON, "
+                  "a background) nor a stored value 0 to 127");
   const int16_t foreground = colour_number(pair.substr(0, on), 16);
   const std::string_view back = pair.substr(on + 4);
   const int16_t background = colour_number(back, 16);
@@ -172,6 +248,9 @@ Assignment assign_text(Profile& p, int16_t setting, std::string_view value) {
   std::string bytes;
   Assignment refusal;
   if (!to_cp437(setting, value, bytes, refusal)) return refusal;
+  // The field is stored filled with spaces, so trailing ones say nothing:
+  // a blank path, and a text --json gives whole, are taken as typed.
+  bytes.resize(trim_trailing_spaces(bytes).size());
   const int16_t width = typed_width(setting);
   char accepted_chars[256];
   accepted_chars_of(setting, accepted_chars, sizeof accepted_chars);
@@ -194,9 +273,9 @@ Assignment assign_text(Profile& p, int16_t setting, std::string_view value) {
 Assignment assign_drive(Profile& p, int16_t setting, std::string_view value) {
   // A letter, with or without its colon; an empty or blank field leaves the
   // drive blank, as clearing it on the screen does.
-  std::string_view letter = value;
+  std::string_view letter = trim_trailing_spaces(value);
   if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
-  if (letter.empty() || letter == " ") {
+  if (letter.empty()) {
     store_drive_letter(p, ' ');
     return accepted();
   }
@@ -215,6 +294,14 @@ std::string correction_line(int16_t setting, const NumberCorrection& c) {
 }
 
 Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
+  // The page shows a number filled with spaces to the field's width.
+  value = trim_trailing_spaces(value);
+  // A cleared field, which the page shows as 0: the one way to store 0 in
+  // a field that takes only the digits 1 to 5.
+  if (setting == labels_across_setting && (value.empty() || value == "0")) {
+    *setting_number(p, setting) = 0;
+    return accepted();
+  }
   size_t i = value.size() > 0 && value[0] == '-' ? 1 : 0;
   const bool has_digits = i < value.size();
   for (; i < value.size(); ++i)
@@ -266,6 +353,57 @@ int16_t find_setting(std::string_view name) {
   for (int16_t n = 0; n < setting_count; ++n)
     if (setting_field_name(n) == name) return n;
   return -1;
+}
+
+bool same_setting(Profile& a, Profile& b, int16_t setting) {
+  if (const int16_t* number = setting_number(a, setting); number != nullptr)
+    return *number == *setting_number(b, setting);
+  if (setting == negative_brackets_setting)
+    return a.negative_brackets.opening == b.negative_brackets.opening &&
+           a.negative_brackets.closing == b.negative_brackets.closing;
+  const StoredText x = stored_text(a, setting);
+  const StoredText y = stored_text(b, setting);
+  return std::string_view(x.text, strnlen(x.text, static_cast<size_t>(x.capacity))) ==
+         std::string_view(y.text, strnlen(y.text, static_cast<size_t>(y.capacity)));
+}
+
+std::string assignment_value(Profile& p, int16_t setting) {
+  switch (setting_way(setting)) {
+    case SettingWay::List: {
+      OptionSlot yes_no[3];
+      const OptionSlot* list = setting_options(setting, yes_no);
+      const int16_t position = list_position(p, setting, list);
+      Profile chosen = p;
+      store_list_position(chosen, setting, position, list);
+      if (same_setting(chosen, p, setting))
+        return utf8_from_cp437(trim_trailing_spaces(list[position]));
+      if (setting == negative_brackets_setting)
+        return "[" + std::to_string(p.negative_brackets.opening) + ", " +
+               std::to_string(p.negative_brackets.closing) + "]";
+      return std::to_string(*setting_number(p, setting));
+    }
+    case SettingWay::Colour: {
+      const int16_t colour = *setting_number(p, setting);
+      if (colour >= 0 && colour <= 127)
+        return std::string(trim_trailing_spaces(color_text(colour)));
+      return std::to_string(colour);
+    }
+    case SettingWay::Text: {
+      const StoredText text = stored_text(p, setting);
+      return utf8_from_cp437(trim_trailing_spaces(
+          std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));
+    }
+    case SettingWay::DriveLetter: {
+      const StoredText text = stored_text(p, setting);
+      const char c = text.text[0];
+      if (c == 0) return {};
+      if (c >= 'A' && c <= 'Z') return std::string(1, c);
+      return utf8_from_cp437(trim_trailing_spaces(text.text));
+    }
+    case SettingWay::Number:
+      return std::to_string(*setting_number(p, setting));
+  }
+  return {};
 }
 
 Assignment assign(Profile& p, int16_t setting, std::string_view value) {

@@ -29,4 +29,14 @@ struct Assignment {
 // setting editor applies, against the other fields of `p` as they stand.
 Assignment assign(Profile& p, int16_t setting, std::string_view value);
 
+// Whether setting `setting` holds the same in `a` and `b`: the stored
+// number, both halves of the brackets, a text up to its zero byte.
+bool same_setting(Profile& a, Profile& b, int16_t setting);
+
+// The VALUE (UTF-8) that `assign` takes to give the setting the value it has
+// in `p`: an option or colour text, a text without its trailing spaces, a
+// drive letter, a number; a stored number where no text stands for the value
+// alone (brackets whose halves do not match, "[60, 41]").
+std::string assignment_value(Profile& p, int16_t setting);
+
 }  // namespace ov5pro

@@ -319,6 +319,8 @@ void undo_modes() {
 
 void undo_screen() {
   screen_leave(true);
+  // The full screen is undone: a crash from here on only puts the modes back.
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
 }
 
 void undo_backend() {
@@ -378,6 +380,22 @@ int start() {
   }
   push_undo(signals_restore);
 
+  // The crash handlers are in place before the first change to the terminal
+  // and go only after its last undo: until the full screen's strings are
+  // known they put back the modes alone.
+  if (tcgetattr(term.in_fd, &term.modes) == 0) term.have_modes = true;
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
+  crash_handlers_install();
+  push_undo(crash_handlers_restore);
+  static bool exit_hooks = false;
+  if (!exit_hooks) {
+    exit_hooks = true;
+    std::atexit(at_exit);
+#if defined(OV5_SANITIZED)
+    __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
+  }
+
   // The screen goes to a copy of the terminal of its own, so that standard
   // output and standard error can be captured meanwhile.
   term.out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -391,8 +409,7 @@ int start() {
   if (capture_start()) push_undo(capture_stop);
 
   // The shell's modes come back before the captured output is written out.
-  if (tcgetattr(term.in_fd, &term.modes) == 0) {
-    term.have_modes = true;
+  if (term.have_modes) {
     push_undo(undo_modes);
     set_program_modes();
   }
@@ -404,20 +421,10 @@ int start() {
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
   term.adapter = screen_start(term.out_fd, colour_wanted(), rows, columns);
+  // Armed before the screen's first byte goes out.
+  crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
   screen_enter();
   push_undo(undo_screen);
-
-  crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
-  crash_handlers_install();
-  push_undo(crash_handlers_restore);
-  static bool exit_hooks = false;
-  if (!exit_hooks) {
-    exit_hooks = true;
-    std::atexit(at_exit);
-#if defined(OV5_SANITIZED)
-    __sanitizer_set_death_callback(on_sanitizer_death);
-#endif
-  }
 
   set_backend(&backend_instance);
   push_undo(undo_backend);

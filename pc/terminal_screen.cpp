@@ -698,13 +698,15 @@ void make_looks() {
   }
 }
 
+// The normal screen first: leaving the alternate one restores the cursor
+// saved on entering it, and one never saved may be a hidden one.
 void make_leave_bytes() {
   std::snprintf(screen.leave_bytes, sizeof screen.leave_bytes, "%s%s%s%s%s",
+                screen.cap.rmcup != nullptr ? screen.cap.rmcup : "",
                 screen.cap.sgr0 != nullptr ? screen.cap.sgr0 : "",
                 screen.cap.se != nullptr ? screen.cap.se : "",
                 screen.cap.cnorm != nullptr ? screen.cap.cnorm : "",
-                screen.cap.rmkx != nullptr ? screen.cap.rmkx : "",
-                screen.cap.rmcup != nullptr ? screen.cap.rmcup : "");
+                screen.cap.rmkx != nullptr ? screen.cap.rmkx : "");
 }
 
 // Where the screen lies on a terminal of the current size.
@@ -832,11 +834,12 @@ void screen_enter() {
 void screen_leave(bool last_picture) {
   if (!screen.entered) return;
   if (last_picture && screen.cap.smcup == nullptr) screen_update();
+  // In the order of make_leave_bytes.
+  put(screen.cap.rmcup);
   put(screen.cap.sgr0);
   if (screen.shape_set) put(screen.cap.se);
   put(screen.cap.cnorm);
   put(screen.cap.rmkx);
-  put(screen.cap.rmcup);
   flush();
   screen.entered = false;
   screen.shape_set = false;

@@ -38,8 +38,10 @@ void stop_self();
 [[noreturn]] void end_by_signal(int signal_number);
 
 // What a crash handler can do for the terminal: write the bytes that undo
-// the full-screen modes and put the saved terminal modes back. Set once the
-// terminal is taken over.
+// the full-screen modes and put the saved terminal modes back. Set before
+// the first change to the terminal with the modes alone (reset_bytes null),
+// again with the bytes once they are known, and with the modes alone once
+// the full screen is undone.
 void crash_restore_set(int fd, const char* reset_bytes, const termios* modes);
 void crash_handlers_install();
 void crash_handlers_restore();

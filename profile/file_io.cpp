@@ -2,11 +2,15 @@
 // a test has armed a fault for that call, failed before it touches anything.
 #include "profile/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace profile_io {
@@ -25,9 +29,10 @@ Fault faults[max_faults] = {};
 int counts[step_count] = {};
 
 constexpr const char* step_names[] = {
-    "open-read", "read",     "inspect", "open-existing", "open-directory", "create",
-    "set-owner", "set-mode", "write",   "truncate",      "flush",          "flush-directory",
-    "link",      "rename",   "remove",  "close",
+    "open-read", "read",           "inspect", "open-existing",   "open-directory",
+    "list",      "create-unnamed", "create",  "set-owner",       "set-mode",
+    "write",     "truncate",       "flush",   "flush-directory", "link-unnamed",
+    "link",      "rename",         "remove",  "close",
 };
 static_assert(std::size(step_names) == step_count);
 
@@ -97,6 +102,13 @@ int open_read(const char* path) {
   return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+// Without O_NONBLOCK a read of a pipe waits for its writer instead of
+// failing with EAGAIN, and the open of a FIFO waits for one to come.
+int open_read_waiting(const char* path) {
+  if (failed(Step::OpenRead)) return -1;
+  return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
 ssize_t read_some(int fd, void* buffer, size_t size, off_t offset) {
   if (!transfer_allowed(Step::Read, size)) return -1;
   return offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
@@ -125,6 +137,38 @@ int open_existing(const char* path) {
 int open_directory(const char* path) {
   if (failed(Step::OpenDirectory)) return -1;
   return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int list_directory(const char* path, void (*visit)(const char* name, void* context),
+                   void* context) {
+  if (failed(Step::List)) return -1;
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return -1;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      visit(entry->d_name, context);
+  }
+  ::closedir(directory);
+  return 0;
+}
+
+namespace {
+
+// The unnamed file gets its name through its /proc entry: linkat with
+// AT_EMPTY_PATH would need a privilege that ordinary users lack.
+constexpr char own_descriptors[] = "/proc/self/fd";
+
+bool descriptor_path(int fd, char (&path)[64]) {
+  const int n = std::snprintf(path, sizeof path, "%s/%d", own_descriptors, fd);
+  return n > 0 && static_cast<size_t>(n) < sizeof path;
+}
+
+}  // namespace
+
+int create_unnamed(const char* directory) {
+  if (failed(Step::CreateUnnamed)) return -1;
+  if (::access(own_descriptors, X_OK) != 0) return -1;
+  return ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
 int create_new(const char* path) {
@@ -162,6 +206,16 @@ int flush_directory(int fd) {
   return ::fsync(fd);
 }
 
+int link_unnamed(int fd, const char* new_path) {
+  if (failed(Step::LinkUnnamed)) return -1;
+  char path[64];
+  if (!descriptor_path(fd, path)) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::linkat(AT_FDCWD, path, AT_FDCWD, new_path, AT_SYMLINK_FOLLOW);
+}
+
 int link_to(const char* existing, const char* new_path) {
   if (failed(Step::Link)) return -1;
   return ::link(existing, new_path);
@@ -188,6 +242,16 @@ int close_file(int fd) {
   }
   const int result = ::close(fd);
   return result != 0 && errno == EINTR ? 0 : result;
+}
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one just found closed.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The offset, when given, moves with the bytes done.

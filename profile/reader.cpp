@@ -445,7 +445,9 @@ int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file) {
 }
 
 int16_t read_profile_file(const char* path, ProfileReadReport* report) {
-  ProfileFile file{profile_io::open_read(path)};
+  // A tool is given the file by name on purpose, a pipe included: it waits
+  // for the writer.
+  ProfileFile file{profile_io::open_read_waiting(path)};
   if (file.fd < 0) {
     if (report != nullptr) {
       *report = ProfileReadReport{};

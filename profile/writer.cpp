@@ -1,8 +1,11 @@
 // The profile writer: the 5.1A layout from the item table, and a save that
 // never leaves the user without a whole profile. The new file is written
-// beside the old one, flushed, and renamed over it; the old one is kept
-// under a second name until the rename is on disk, so that any failure can
-// put it back.
+// unnamed (or under a passing name) beside the old one, flushed, and renamed
+// over it; the old one is kept under a second name until the rename is on
+// disk, so that any failure can put it back. A profile that a replacement
+// would change in more than its bytes (other hard links, an owner the new
+// file cannot be given), or a directory that takes no new file, is
+// rewritten in place instead, its old bytes at hand to write back.
 #include "profile/writer.h"
 
 #include <limits.h>
@@ -10,8 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,7 +57,7 @@ void row_bytes(const ProfileRow& row, const Profile& source, unsigned char* out)
   }
 }
 
-// Where the save goes: "OV5.PRO" itself, or the file that a chain of
+// Step: where the save goes: "OV5.PRO" itself, or the file that a chain of
 // symbolic links ends at, so that the links stay links.
 struct Target {
   char path[PATH_MAX];
@@ -108,8 +114,10 @@ int find_target(const char* name, Target& target) {
   return ELOOP;
 }
 
-// A name beside the target that no file has yet; `kind` tells the new file
-// from the kept old one.
+// A name beside the target that no file has yet: "<base>.<pid>.<n>.<kind>",
+// where `kind` tells the new file from the kept old one. The pid lets a
+// later save tell the names of a save still running from those of one that
+// was killed.
 bool sibling_name(const Target& target, const char* kind, int attempt, char (&name)[PATH_MAX]) {
   const int n = std::snprintf(name, PATH_MAX, "%s/%s.%ld.%d.%s", target.directory, target.base,
                               static_cast<long>(getpid()), attempt, kind);
@@ -118,11 +126,74 @@ bool sibling_name(const Target& target, const char* kind, int attempt, char (&na
 
 constexpr int name_attempts = 100;
 
-// The last resort when the directory takes no new file: the whole file in
-// one write over the old one, then cut and flushed. The old file's first
-// bytes are kept so that a failure can write them back; that brings back
-// every real profile whole, since none is longer than the new file.
-int16_t save_in_place(const char* shown_name, int fd, off_t old_size) {
+// The cause of a failure: an errno value, or this for a file that is there
+// but is no regular file.
+constexpr int not_regular = -1;
+
+int16_t fail_for(const char* shown_name, int error) {
+  return error == not_regular ? fail_with(shown_name, "Not a regular file")
+                              : fail_with_errno(shown_name, error);
+}
+
+// Step: the names that saves killed before their end left beside the
+// target. A kept old file is only a second name of a profile, and goes only
+// while the profile itself is there.
+bool digits(const char*& p) {
+  const char* start = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p != start;
+}
+
+bool left_by_ended_save(const Target& target, const char* name) {
+  const size_t base_length = std::strlen(target.base);
+  if (std::strncmp(name, target.base, base_length) != 0 || name[base_length] != '.') return false;
+  const char* p = name + base_length + 1;
+  const char* pid_start = p;
+  if (!digits(p) || *p++ != '.' || !digits(p) || *p++ != '.') return false;
+  if (std::strcmp(p, "new") != 0 && (std::strcmp(p, "old") != 0 || !target.exists)) return false;
+  const long pid = std::strtol(pid_start, nullptr, 10);
+  if (pid <= 0 || pid > INT_MAX || pid == getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void remove_leftovers(const Target& target) {
+  const auto visit = [](const char* name, void* context) {
+    const Target& t = *static_cast<const Target*>(context);
+    if (!left_by_ended_save(t, name)) return;
+    char path[PATH_MAX];
+    const int n = std::snprintf(path, sizeof path, "%s/%s", t.directory, name);
+    if (n > 0 && n < PATH_MAX) profile_io::remove_file(path);
+  };
+  // Best effort: a directory that cannot be read or changed keeps them.
+  profile_io::list_directory(target.directory, visit, const_cast<Target*>(&target));
+}
+
+// Step: the old file, open for reading and writing as a rewrite needs: one
+// the user may not change is refused, as it would be if it were simply
+// rewritten. Its descriptor is also the way in place.
+struct OldFile {
+  profile_io::Descriptor fd;
+  struct stat info {};
+  bool exists() const { return fd.is_open(); }
+};
+
+// 0, or the cause.
+int open_old(const Target& target, OldFile& old) {
+  profile_io::Descriptor fd(profile_io::open_existing(target.path));
+  if (!fd.is_open()) return errno;
+  if (profile_io::inspect_file(fd.get(), old.info) != 0) return errno;
+  if (!S_ISREG(old.info.st_mode)) return not_regular;
+  old.fd = std::move(fd);
+  return 0;
+}
+
+// The way in place: the whole file in one write over the old one, then cut
+// and flushed. The old file's first bytes are kept so that a failure can
+// write them back; that brings back every real profile whole, since none
+// is longer than the new file.
+int16_t save_in_place(const char* shown_name, const OldFile& old) {
+  const int fd = old.fd.get();
+  const off_t old_size = old.info.st_size;
   unsigned char image[profile_file_size];
   encode_profile(profile, image);
   unsigned char old_bytes[profile_file_size];
@@ -130,24 +201,130 @@ int16_t save_in_place(const char* shown_name, int fd, off_t old_size) {
                               ? static_cast<size_t>(old_size)
                               : profile_file_size;
   errno = 0;
-  if (profile_io::read_full(fd, old_bytes, old_kept, 0) != static_cast<ssize_t>(old_kept)) {
-    const int error = errno;
-    profile_io::close_file(fd);
-    return fail_with_errno(shown_name, error != 0 ? error : EIO);
-  }
+  if (profile_io::read_full(fd, old_bytes, old_kept, 0) != static_cast<ssize_t>(old_kept))
+    return fail_with_errno(shown_name, errno != 0 ? errno : EIO);
 
-  int error = 0;
-  if (profile_io::write_full(fd, image, sizeof image, 0) != 0 ||
-      profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) != 0 ||
-      profile_io::flush_file(fd) != 0) {
-    error = errno;
-    if (profile_io::write_full(fd, old_bytes, old_kept, 0) == 0 &&
-        profile_io::truncate_to(fd, old_size) == 0)
-      profile_io::flush_file(fd);
+  if (profile_io::write_full(fd, image, sizeof image, 0) == 0 &&
+      profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) == 0 &&
+      profile_io::flush_file(fd) == 0)
+    return 0;  // on disk, whatever the close says
+  const int error = errno;
+  if (profile_io::write_full(fd, old_bytes, old_kept, 0) == 0 &&
+      profile_io::truncate_to(fd, old_size) == 0)
+    profile_io::flush_file(fd);
+  return fail_with_errno(shown_name, error);
+}
+
+int16_t in_place_or_fail(const char* shown_name, const OldFile& old, int error) {
+  return old.exists() ? save_in_place(shown_name, old) : fail_for(shown_name, error);
+}
+
+// The new file until it is in place; whatever way the save ends before
+// that, it goes, and no name of it is left.
+struct NewFile {
+  profile_io::Descriptor fd;
+  char name[PATH_MAX] = "";  // empty while it has none, and once it is in place
+
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() { discard(); }
+
+  void discard() {
+    fd.reset();
+    if (name[0] != 0) profile_io::remove_file(name);
+    name[0] = 0;
   }
-  // Once the flush has succeeded the bytes are on disk, whatever close says.
-  profile_io::close_file(fd);
-  return error == 0 ? 0 : fail_with_errno(shown_name, error);
+};
+
+// Step: a new file beside the target, unnamed where the system has such
+// files, so that a save killed while writing leaves nothing. 0, or the
+// cause when the directory takes no new file.
+int create_new_file(const Target& target, NewFile& fresh) {
+  fresh.fd = profile_io::Descriptor(profile_io::create_unnamed(target.directory));
+  if (fresh.fd.is_open()) return 0;
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    char name[PATH_MAX];
+    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    fresh.fd = profile_io::Descriptor(profile_io::create_new(name));
+    if (fresh.fd.is_open()) {
+      std::memcpy(fresh.name, name, sizeof name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Step: the 467 bytes, on disk. 0, or the cause.
+int write_new_file(NewFile& fresh) {
+  ProfileFile file{fresh.fd.get()};
+  if (write_profile_items(file) != 0) return errno;
+  if (profile_io::flush_file(fresh.fd.get()) != 0) return errno;
+  return 0;
+}
+
+// Step: the whole new file gets a name beside the target, where a rename
+// can take it from, and is closed. 0, or the cause.
+int name_new_file(const Target& target, NewFile& fresh) {
+  for (int attempt = 0; fresh.name[0] == 0; ++attempt) {
+    char name[PATH_MAX];
+    if (attempt == name_attempts) return EEXIST;
+    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    if (profile_io::link_unnamed(fresh.fd.get(), name) == 0)
+      std::memcpy(fresh.name, name, sizeof name);
+    else if (errno != EEXIST)
+      return errno;
+  }
+  return fresh.fd.close() == 0 ? 0 : errno;
+}
+
+// Step: the old file under a second name, so that it can come back if the
+// rename does not reach the disk. Without hard links there is no way back
+// from that one failure, and the save goes on without it. The name goes
+// when the save ends, unless it is the last of the old profile.
+struct KeptOld {
+  char name[PATH_MAX] = "";
+  KeptOld() = default;
+  KeptOld(const KeptOld&) = delete;
+  KeptOld& operator=(const KeptOld&) = delete;
+  ~KeptOld() {
+    if (name[0] != 0) profile_io::remove_file(name);
+  }
+};
+
+void keep_old(const Target& target, KeptOld& kept) {
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    char name[PATH_MAX];
+    if (!sibling_name(target, "old", attempt, name)) return;
+    if (profile_io::link_to(target.path, name) == 0) {
+      std::memcpy(kept.name, name, sizeof name);
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+// Step: the new file over the old one. 0, or the cause.
+int put_in_place(const Target& target, NewFile& fresh) {
+  if (profile_io::rename_over(fresh.name, target.path) != 0) return errno;
+  fresh.name[0] = 0;
+  return 0;
+}
+
+// Step: the rename on disk. Where it cannot be, the old profile comes back
+// (the kept name renamed back drops the new file; should even that fail,
+// the old profile stays under its second name rather than be lost), and a
+// first save takes its file away again. 0, or the cause.
+int flush_directory(const profile_io::Descriptor& directory, const Target& target, KeptOld& kept) {
+  if (profile_io::flush_directory(directory.get()) == 0 || flush_unsupported(errno)) return 0;
+  const int error = errno;
+  if (kept.name[0] != 0) {
+    profile_io::rename_over(kept.name, target.path);
+    kept.name[0] = 0;
+  }
+  if (!target.exists) profile_io::remove_file(target.path);
+  return error;
 }
 
 }  // namespace
@@ -173,104 +350,37 @@ int16_t write_profile_items(ProfileFile& file) {
 
 int16_t save_profile_file(const char* path) {
   Target target{};
-  if (const int error = find_target(path, target); error != 0) return fail_with_errno(path, error);
-
-  // The old file must be one the user lets us change, as it would be if it
-  // were simply rewritten; its descriptor is also the way in place.
-  int old_fd = -1;
-  struct stat old_info {};
+  if (const int error = find_target(path, target); error != 0) return fail_for(path, error);
+  OldFile old;
   if (target.exists) {
-    old_fd = profile_io::open_existing(target.path);
-    if (old_fd < 0) return fail_with_errno(path, errno);
-    if (profile_io::inspect_file(old_fd, old_info) != 0) {
-      const int error = errno;
-      profile_io::close_file(old_fd);
-      return fail_with_errno(path, error);
+    if (const int error = open_old(target, old); error != 0) return fail_for(path, error);
+  }
+  remove_leftovers(target);
+
+  // A replacement would split a file with other names from them.
+  if (old.exists() && old.info.st_nlink > 1) return save_in_place(path, old);
+  const profile_io::Descriptor directory(profile_io::open_directory(target.directory));
+  if (!directory.is_open()) return in_place_or_fail(path, old, errno);
+  NewFile fresh;
+  if (const int error = create_new_file(target, fresh); error != 0)
+    return in_place_or_fail(path, old, error);
+  if (old.exists()) {
+    // Only root can give a file away: anyone else would become the owner
+    // of a profile that was another's, so the old file is rewritten.
+    if (profile_io::set_owner(fresh.fd.get(), old.info.st_uid, old.info.st_gid) != 0) {
+      fresh.discard();
+      return save_in_place(path, old);
     }
-    if (!S_ISREG(old_info.st_mode)) {
-      profile_io::close_file(old_fd);
-      return fail_with(path, "Not a regular file");
-    }
+    if (profile_io::set_mode(fresh.fd.get(), old.info.st_mode & 07777) != 0)
+      return fail_for(path, errno);
   }
-
-  const auto in_place_or_fail = [&](int error) -> int16_t {
-    if (old_fd < 0) return fail_with_errno(path, error);
-    return save_in_place(path, old_fd, old_info.st_size);
-  };
-
-  const int directory_fd = profile_io::open_directory(target.directory);
-  if (directory_fd < 0) return in_place_or_fail(errno);
-
-  char temp[PATH_MAX];
-  int temp_fd = -1;
-  int create_error = 0;
-  for (int attempt = 0; attempt < name_attempts && temp_fd < 0; ++attempt) {
-    if (!sibling_name(target, "new", attempt, temp)) {
-      create_error = ENAMETOOLONG;
-      break;
-    }
-    temp_fd = profile_io::create_new(temp);
-    create_error = temp_fd < 0 ? errno : 0;
-    if (temp_fd < 0 && create_error != EEXIST) break;
-  }
-  if (temp_fd < 0) {
-    profile_io::close_file(directory_fd);
-    return in_place_or_fail(create_error);
-  }
-
-  const auto abandon = [&](int error) -> int16_t {
-    if (temp_fd >= 0) profile_io::close_file(temp_fd);
-    profile_io::remove_file(temp);
-    profile_io::close_file(directory_fd);
-    if (old_fd >= 0) profile_io::close_file(old_fd);
-    return fail_with_errno(path, error);
-  };
-
-  if (target.exists) {
-    // An owner that cannot be given away (anyone but root) stays ours.
-    profile_io::set_owner(temp_fd, old_info.st_uid, old_info.st_gid);
-    if (profile_io::set_mode(temp_fd, old_info.st_mode & 07777) != 0) return abandon(errno);
-  }
-  ProfileFile file{temp_fd};
-  if (write_profile_items(file) != 0) return abandon(errno);
-  if (profile_io::flush_file(temp_fd) != 0) return abandon(errno);
-  const int closed = profile_io::close_file(temp_fd);
-  temp_fd = -1;
-  if (closed != 0) return abandon(errno);
-
-  // The old file under a second name, so that it can come back if the
-  // rename does not reach the disk. Without hard links there is no way
-  // back from that one failure, and the save goes on without it.
-  char kept[PATH_MAX];
-  bool have_kept = false;
-  if (target.exists) {
-    for (int attempt = 0; attempt < name_attempts && !have_kept; ++attempt) {
-      if (!sibling_name(target, "old", attempt, kept)) break;
-      have_kept = profile_io::link_to(target.path, kept) == 0;
-      if (!have_kept && errno != EEXIST) break;
-    }
-  }
-
-  if (profile_io::rename_over(temp, target.path) != 0) {
-    const int error = errno;
-    if (have_kept) profile_io::remove_file(kept);
-    return abandon(error);
-  }
-  if (profile_io::flush_directory(directory_fd) != 0 && !flush_unsupported(errno)) {
-    const int error = errno;
-    // Renaming the kept name back drops the new file. Should even that fail,
-    // the old profile stays under its second name rather than be lost.
-    if (have_kept) profile_io::rename_over(kept, target.path);
-    if (!target.exists) profile_io::remove_file(target.path);
-    profile_io::close_file(directory_fd);
-    if (old_fd >= 0) profile_io::close_file(old_fd);
-    return fail_with_errno(path, error);
-  }
-  // The new profile is on disk; a second name left behind would only hold
-  // the old one, so a failure here does not undo the save.
-  if (have_kept) profile_io::remove_file(kept);
-  profile_io::close_file(directory_fd);
-  if (old_fd >= 0) profile_io::close_file(old_fd);
+  if (const int error = write_new_file(fresh); error != 0) return fail_for(path, error);
+  if (const int error = name_new_file(target, fresh); error != 0) return fail_for(path, error);
+  KeptOld kept;
+  if (old.exists()) keep_old(target, kept);
+  if (const int error = put_in_place(target, fresh); error != 0) return fail_for(path, error);
+  if (const int error = flush_directory(directory, target, kept); error != 0)
+    return fail_for(path, error);
   return 0;
 }
 

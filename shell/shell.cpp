@@ -3,8 +3,13 @@
 // a page or changes a setting.
 #include "shell/shell.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "console/keyboard.h"
 #include "console/tones.h"
@@ -71,6 +76,63 @@ KeyCode ask_question(const char* question, int16_t length) {
   return answer;
 }
 
+// A text of the system's (a cause in the user's language) in the screen's
+// code page: characters it lacks, and bytes that are no character, as "?".
+void to_screen_text(const char* text, char* out, size_t capacity) {
+  std::mbstate_t state{};
+  size_t length = 0;
+  const char* p = text;
+  const char* end = text + std::strlen(text);
+  while (p < end && length + 1 < capacity) {
+    wchar_t c = 0;
+    const size_t n = std::mbrtowc(&c, p, static_cast<size_t>(end - p), &state);
+    int byte = '?';
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+      state = std::mbstate_t{};
+      ++p;
+    } else {
+      const int mapped = text::cp437_from_unicode(static_cast<char32_t>(c));
+      if (mapped > 0) byte = mapped;
+      p += n;
+    }
+    out[length++] = static_cast<char>(byte);
+  }
+  out[length] = 0;
+}
+
+// A failed save: the cause on standard error, to be read once the screen is
+// given back, and on row 24 in the error colour until a key is pressed.
+// Everything the user changed is still in place, to be saved again once
+// the cause is mended (in the shell, after Ctrl-Z, if need be).
+void report_failed_save() {
+  std::fprintf(stderr, "ov5setup: %s\n", save_error());
+  char line[512];
+  std::snprintf(line, sizeof line, "error message: %s", save_error());
+  char shown[81];
+  to_screen_text(line, shown, sizeof shown);
+  put_text(24, 0, blanks(80), 7);
+  put_text(24, 0, shown, static_cast<TextAttribute>(profile.color_error));
+  blip();
+  read_key();
+  draw_key_line();
+}
+
+// Where the profile went, so that nobody has to guess: its full path, on
+// standard output, which reaches the terminal once it is given back. After a
+// failed save's "error message", which has no line end, on a line of its own.
+void say_saved(bool after_failure) {
+  if (after_failure) std::fputc('\n', stdout);
+  char full[PATH_MAX];
+  if (realpath(profile_file_name, full) != nullptr) {
+    std::printf("Saved %s\n", full);
+  } else if (getcwd(full, sizeof full) != nullptr) {
+    std::printf("Saved %s/%s\n", full, profile_file_name);
+  } else {
+    std::printf("Saved %s\n", profile_file_name);
+  }
+  std::fflush(stdout);
+}
+
 constexpr char read_error_message[] = "Error reading profile so default values are being used.";
 
 void exit_screen() {
@@ -123,22 +185,25 @@ int run(int argc, char** argv) {
   int16_t current_screen = 0;
   draw_page(0);
 
+  // A failed save must not look like success: leaving without a good save
+  // after one ends with status 1.
+  bool save_failed = false;
   for (;;) {
     const KeyCode key = run_pages(current_screen, current_setting);
     if (key == KeyEsc || key == KeyCtrlQ) {
       if (ask_question(quit_question, sizeof quit_question - 1) == KeyY) break;
     } else if (key == KeyF10 || key == KeyCtrlW) {
       if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
-        // A failed save must not look like success: the message stays
-        // readable after the screen is cleared, and the status says it.
-        const bool saved = save_profile() == 0;
-        exit_screen();
-        if (saved) return 0;
-        std::fprintf(stderr, "ov5setup: %s\n", save_error());
-        return 1;
+        if (save_profile() == 0) {
+          exit_screen();
+          say_saved(save_failed);
+          return 0;
+        }
+        save_failed = true;
+        report_failed_save();
       }
     }
   }
   exit_screen();
-  return 0;
+  return save_failed ? 1 : 0;
 }

@@ -7,8 +7,9 @@
 set -eu
 
 build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
-# clang and its runtimes (libFuzzer among them) build the reader's fuzzer.
-test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev"
+# clang and its runtimes (libFuzzer among them) build the reader's fuzzer;
+# mandoc and groff check the manual pages.
+test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev mandoc groff-base strace"
 
 packages=$build_packages
 case "${1:-build}" in

@@ -302,4 +302,8 @@ void PtyTerminal::send_signal(int signal_number) {
   if (running()) kill(pid_, signal_number);
 }
 
+bool PtyTerminal::modes(termios& out) const {
+  return master_ >= 0 && tcgetattr(master_, &out) == 0;
+}
+
 }  // namespace e2e

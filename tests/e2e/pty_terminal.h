@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -131,6 +132,9 @@ class PtyTerminal {
   void resize(int rows, int columns);  // TIOCSWINSZ; the kernel sends SIGWINCH
   void hangup();                       // closes the terminal's master side
   void send_signal(int signal_number);
+  // The terminal's modes (echo, canonical input, signals...) as the program
+  // has them or left them: the pseudo-terminal's, read through its master.
+  bool modes(termios& out) const;
   std::optional<ExitStatus> exit_status() const { return status_; }
   bool running() const { return pid_ > 0 && !status_; }
 

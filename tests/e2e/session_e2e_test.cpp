@@ -111,6 +111,15 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
   ASSERT_TRUE(term.wait_exit(step_ms));
   ASSERT_TRUE(term.exit_status()->exited);
   EXPECT_EQ(term.exit_status()->code, 0);
+  // Once the normal screen is back, the file written is named in full.
+  const std::string& out = term.output();
+  const size_t normal_screen = out.rfind("\x1b[?1049l");
+  ASSERT_NE(normal_screen, std::string::npos);
+  EXPECT_NE(
+      out.find("Saved " + std::filesystem::canonical(dir.path() / "OV5.PRO").string() + "\r\n",
+               normal_screen),
+      std::string::npos)
+      << out.substr(normal_screen);
 
   Profile expected;
   expected.display_speed = 0;
@@ -128,8 +137,9 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
 
 namespace {
 
-// A save that fails says so where the user can read it, once the full
-// screen is gone, and the status tells a script.
+// A save that fails says so on row 24 and, once the full screen is gone,
+// where the user can read it; leaving without a good save after it, the
+// status tells a script.
 TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "OV5.PRO");  // cannot be replaced
@@ -145,6 +155,14 @@ TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
   term.press(Key::F10);
   ASSERT_TRUE(term.wait_for_screen_text("save changes and Quit?", step_ms)) << term.dump();
+  term.type("y");
+  ASSERT_TRUE(
+      term.wait_for_text(24, 0, "error message: cannot save OV5.PRO: Is a directory", step_ms))
+      << term.dump();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("<F10> to save", step_ms)) << term.dump();
+  term.press(Key::Esc);
+  ASSERT_TRUE(term.wait_for_screen_text("Quit without saving?", step_ms)) << term.dump();
   term.type("y");
   ASSERT_TRUE(term.wait_exit(step_ms));
   ASSERT_TRUE(term.exit_status()->exited);

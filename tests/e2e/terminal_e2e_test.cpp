@@ -554,9 +554,15 @@ TEST_F(Terminal, WhatTheProgramPrintsAppearsAfterTheFullScreen) {
   ASSERT_TRUE(term_.wait_for_text(24, 18, "Do you want to save changes and Quit?", step_ms))
       << term_.dump();
   term_.send("y");
+  ASSERT_TRUE(term_.wait_for_screen_text("error message: cannot save", step_ms)) << term_.dump();
+  term_.send(" ");
+  ASSERT_TRUE(term_.wait_for_screen_text("<F10> to save", step_ms)) << term_.dump();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_screen_text("Quit without saving?", step_ms)) << term_.dump();
+  term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms));
   const std::string& out = term_.output();
-  const size_t message = out.rfind("error message");
+  const size_t message = out.rfind("error message\r\n");
   ASSERT_NE(message, std::string::npos);
   EXPECT_GT(message, out.rfind(alternate_off)) << "printed on the normal screen";
   EXPECT_TRUE(term_.screen().contains("error message")) << term_.dump();

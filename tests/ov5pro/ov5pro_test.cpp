@@ -15,6 +15,7 @@
 
 #include "../profile/profile_fixture.h"
 #include "console/keyboard.h"
+#include "ov5pro_runner.h"
 #include "pc/scripted.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -25,75 +26,7 @@
 #include "support/power_on.h"
 #include "text/cp437.h"
 
-extern char** environ;
-
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string contents_of(int fd) {
-  std::string text;
-  ::lseek(fd, 0, SEEK_SET);
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<size_t>(n));
-  return text;
-}
-
-// The program is opened before any test runs, while the test may still be
-// root: after a drop to another user its path may lead through a directory
-// only root may enter (a clone in a home of mode 0700), but an open file
-// runs all the same.
-const int binary = ::open(OV5PRO_BINARY, O_PATH | O_CLOEXEC);
-
-// Runs the built ov5pro with these arguments, in the current directory.
-Outcome ov5pro(const std::vector<std::string>& args) {
-  Outcome run;
-  if (binary < 0) {
-    ADD_FAILURE() << "cannot open " << OV5PRO_BINARY;
-    return run;
-  }
-  char out_name[] = "/tmp/ov5pro-out-XXXXXX";
-  char err_name[] = "/tmp/ov5pro-err-XXXXXX";
-  const int out = ::mkstemp(out_name);
-  const int err = ::mkstemp(err_name);
-  if (out < 0 || err < 0) {
-    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
-    return run;
-  }
-  ::unlink(out_name);
-  ::unlink(err_name);
-
-  std::vector<std::string> storage = {OV5PRO_BINARY};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::fexecve(binary, argv.data(), environ);
-    ::_exit(127);
-  }
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-  } else {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  run.out = contents_of(out);
-  run.err = contents_of(err);
-  ::close(out);
-  ::close(err);
-  return run;
-}
 
 std::string utf8(std::string_view cp437) {
   std::string out;
@@ -155,7 +88,7 @@ TEST_F(Ov5pro, ShowOfTheDefaultsIsEveryPageAsTheSetupProgramShowsIt) {
   power_on();
   ASSERT_EQ(read_profile_file("OV5.PRO", nullptr), 0);
   build_value_texts();
-  std::string expected = "OV5.PRO: version 5.1A\n";
+  std::string expected = "\"OV5.PRO\": version 5.1A\n";
   for (int16_t s = 0; s < screen_count; ++s) {
     expected += std::string("\n") + screen_titles[s] + "\n";
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n) {
@@ -258,7 +191,8 @@ TEST_F(Ov5pro, CheckReportsExactlyTheReadersReplacements) {
     image.resize(300);
     cases.push_back({"cut 5.1A", image,
                      "reading stopped at item 69 modem_init: the file ends after 300 bytes, within "
-                     "the item (bytes 280 to 340); items 69 to 73 are not read\n",
+                     "the item (bytes 280 to 340); items 69 to 73 are not read and keep their "
+                     "built-in values\n",
                      1});
   }
   cases.push_back({"5.00", older(defaults_image(), "OV 5.00", 213),
@@ -287,7 +221,7 @@ TEST_F(Ov5pro, CheckReportsExactlyTheReadersReplacements) {
     write_file("OV5.PRO", c.image);
     const Outcome run = ov5pro({"check"});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, "OV5.PRO: version " +
+    EXPECT_EQ(run.out, "\"OV5.PRO\": version " +
                            std::string(c.image.size() >= 7
                                            ? std::string(c.image.begin() + 3, c.image.begin() + 7)
                                            : "") +
@@ -307,15 +241,15 @@ TEST_F(Ov5pro, CheckAndShowOfAFileThatCannotBeRead) {
   put_tag(foreign, "OV 4.00");
   const Bytes whole = defaults_image();
   const Case cases[] = {
-      {"missing", false, {}, "ov5pro: OV5.PRO: No such file or directory\n"},
+      {"missing", false, {}, "ov5pro: \"OV5.PRO\": No such file or directory\n"},
       {"empty",
        true,
        {},
-       "ov5pro: OV5.PRO: not a profile: 0 bytes, fewer than its 10-byte header\n"},
+       "ov5pro: \"OV5.PRO\": not a profile: 0 bytes, fewer than its 10-byte header\n"},
       {"short", true, Bytes(whole.begin(), whole.begin() + 9),
-       "ov5pro: OV5.PRO: not a profile: 9 bytes, fewer than its 10-byte header\n"},
+       "ov5pro: \"OV5.PRO\": not a profile: 9 bytes, fewer than its 10-byte header\n"},
       {"foreign tag", true, foreign,
-       "ov5pro: OV5.PRO: not a profile: it starts with none of \"OV 5.00\", \"OV 5.10\", \"OV "
+       "ov5pro: \"OV5.PRO\": not a profile: it starts with none of \"OV 5.00\", \"OV 5.10\", \"OV "
        "5.1A\"\n"},
   };
   for (const Case& c : cases) {
@@ -339,9 +273,9 @@ TEST_F(Ov5pro, CheckAndShowOfAFileThatCannotBeRead) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("  Do you want the sound On or Off          OFF\n"), std::string::npos);
   EXPECT_EQ(run.err,
-            "ov5pro: OV5.PRO: damaged: reading stopped at item 69 modem_init: the file ends after "
-            "300 bytes, within the item (bytes 280 to 340); items 69 to 73 are not read; those "
-            "settings show their built-in values\n");
+            "ov5pro: \"OV5.PRO\": damaged: reading stopped at item 69 modem_init: the file ends "
+            "after 300 bytes, within the item (bytes 280 to 340); items 69 to 73 are not read and "
+            "keep their built-in values\n");
 }
 
 // One accepted assignment: the change it makes to the built-in defaults and
@@ -396,6 +330,38 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
       {{"data_drive=d"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "D:"); }, ""},
       {{"data_drive=E:"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "E:"); }, ""},
       {{"data_drive="}, [](Profile& p) { std::snprintf(p.data_drive, 3, " :"); }, ""},
+      // What show and show --json print is taken back: texts with the spaces
+      // that fill them to their width, and the stored value of an option or
+      // a colour.
+      {{"sound=0"}, [](Profile& p) { p.sound = 0; }, ""},
+      {{"date_format=DD-MM-YY  "}, [](Profile& p) { p.date_format = 2; }, ""},
+      {{"pad_char=176"}, [](Profile& p) { p.pad_char = 176; }, ""},
+      {{"money_sign=157"}, [](Profile& p) { p.money_sign = 157; }, ""},
+      {{"footer_position=3"}, [](Profile& p) { p.footer_position = 3; }, ""},
+      {{"negative_brackets=[60, 41]"},
+       [](Profile& p) {
+         p.negative_brackets.opening = '<';
+         p.negative_brackets.closing = ')';
+       },
+       ""},
+      {{"negative_brackets=[91,93]"},
+       [](Profile& p) {
+         p.negative_brackets.opening = '[';
+         p.negative_brackets.closing = ']';
+       },
+       ""},
+      {{"color_input=112"}, [](Profile& p) { p.color_input = 112; }, ""},
+      {{"color_exit=YELLOW ON BLUE       "}, [](Profile& p) { p.color_exit = 30; }, ""},
+      {{"label_vertical_spacing=9  "}, [](Profile& p) { p.label_vertical_spacing = 9; }, ""},
+      {{"data_path=" + std::string(64, ' ')},
+       [](Profile& p) { std::snprintf(p.data_path, sizeof p.data_path, "%64s", ""); },
+       ""},
+      {{"modem_init=ATZ" + std::string(70, ' ')},
+       [](Profile& p) { std::snprintf(p.modem_init, sizeof p.modem_init, "%-60s", "ATZ"); },
+       ""},
+      {{"labels_across=0"}, [](Profile& p) { p.labels_across = 0; }, ""},
+      {{"labels_across="}, [](Profile& p) { p.labels_across = 0; }, ""},
+      {{"data_drive=C: "}, [](Profile& p) { std::snprintf(p.data_drive, 3, "C:"); }, ""},
       {{"labels_across=3"}, [](Profile& p) { p.labels_across = 3; }, ""},
       {{"page_width=5"}, [](Profile& p) { p.page_width = 5; }, ""},
       {{"page_width=0"},
@@ -478,9 +444,19 @@ TEST_F(Ov5pro, SetRefusesABadValueAndLeavesTheFileAsItWas) {
       {{"color_input=black on gray"},
        "ov5pro: color_input: \"black on gray\" has GRAY as background, which only a foreground "
        "can be; the background is one of BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, WHITE\n"},
-      {{"color_input=112"},
-       "ov5pro: color_input: \"112\" is not a colour pair such as \"LT CYAN ON BLUE\": a "
-       "foreground, ON, a background\n"},
+      {{"color_input=128"},
+       "ov5pro: color_input: \"128\" is not a colour pair such as \"LT CYAN ON BLUE\" (a "
+       "foreground, ON, a background) nor a stored value 0 to 127\n"},
+      // A stored value is one the list holds, as the reader would keep it.
+      {{"sound=2"}, "ov5pro: sound: \"2\" is not one of OFF, ON\n"},
+      {{"pad_char=65"}, "ov5pro: pad_char: \"65\" is not one of _, *, -, ., », ░, ▒, ▓, ≡, ∙, ■\n"},
+      {{"money_sign=37"}, "ov5pro: money_sign: \"37\" is not one of $, £, ¥\n"},
+      {{"negative_brackets=[60, 60]"},
+       "ov5pro: negative_brackets: \"[60, 60]\" is not one of (), <>, []\n"},
+      {{"negative_brackets=[40 41]"},
+       "ov5pro: negative_brackets: \"[40 41]\" is not one of (), <>, []\n"},
+      {{"labels_across=00"},
+       "ov5pro: labels_across: \"00\" cannot be typed here; the field takes 1, 2, 3, 4, 5\n"},
       {{"data_drive=1"},
        "ov5pro: data_drive: \"1\" is not a drive letter A to Z (or empty for none)\n"},
       {{"data_drive=CD"},
@@ -516,9 +492,9 @@ TEST_F(Ov5pro, SetRefusesABadValueAndLeavesTheFileAsItWas) {
     const Outcome run = ov5pro(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "ov5pro: OV5.PRO: 1 stored value was replaced on reading, as the setup program "
-              "replaces them (ov5pro check tells which)\n" +
-                  c.message + "ov5pro: OV5.PRO: nothing written\n");
+              "ov5pro: \"OV5.PRO\": 1 stored value was replaced on reading, as the setup "
+              "program replaces them (ov5pro check tells which)\n" +
+                  c.message + "ov5pro: \"OV5.PRO\": nothing written\n");
     EXPECT_EQ(read_file("OV5.PRO"), image);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
   }
@@ -547,7 +523,7 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
 TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   Outcome run = ov5pro({"set", "OV5.PRO", "sound=off"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ov5pro: OV5.PRO: No such file or directory; nothing written\n");
+  EXPECT_EQ(run.err, "ov5pro: \"OV5.PRO\": No such file or directory; nothing written\n");
   EXPECT_FALSE(file_exists("OV5.PRO"));
 
   Bytes cut = defaults_image();
@@ -555,7 +531,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   write_file("OV5.PRO", cut);
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("ov5pro: OV5.PRO: damaged: reading stopped at item 69 modem_init"),
+  EXPECT_NE(run.err.find("ov5pro: \"OV5.PRO\": damaged: reading stopped at item 69 modem_init"),
             std::string::npos);
   EXPECT_EQ(read_file("OV5.PRO"), cut);
 
@@ -567,7 +543,7 @@ TEST_F(Ov5pro, SetRefusesAFileItCannotReadWholeAndReportsAFailedSave) {
   run = ov5pro({"set", "OV5.PRO", "sound=off"});
   ::chmod(".", 0755);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ov5pro: cannot save OV5.PRO: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ov5pro: cannot save \"OV5.PRO\": ", 0), 0u) << run.err;
   EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
 }
 
@@ -581,7 +557,7 @@ TEST_F(Ov5pro, NewWritesTheDefaultsAndReplacesAFileOnlyWhenForced) {
   write_file("other.pro", other);
   run = ov5pro({"new", "other.pro"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ov5pro: other.pro exists; ov5pro new --force replaces it\n");
+  EXPECT_EQ(run.err, "ov5pro: \"other.pro\" exists; ov5pro new --force replaces it\n");
   EXPECT_EQ(read_file("other.pro"), other);
 
   run = ov5pro({"new", "--force", "other.pro"});
@@ -597,7 +573,11 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
 
   run = ov5pro({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "ov5pro (ov5setup) " OV5_VERSION "\n");
+  EXPECT_EQ(
+      run.out.rfind("ov5pro (ov5setup) " OV5_VERSION "\nCopyright (C) 2026 the ov5setup authors.\n"
+                    "License MIT: <https://opensource.org/licenses/MIT>.\n",
+                    0),
+      0u);
 
   const std::vector<std::string> usage_errors[] = {
       {},
@@ -615,11 +595,323 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
     run = ov5pro(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("\nusage: ov5pro show [--json] [FILE] | check [FILE] | set FILE "
-                           "NAME=VALUE... | new [--force] [FILE]\n"),
-              std::string::npos);
+    EXPECT_NE(run.err.find("\nusage: ov5pro "), std::string::npos);
+    EXPECT_EQ(run.err.substr(run.err.size() - 42), "Try 'ov5pro --help' for more information.\n");
   }
   EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+}  // namespace
+
+namespace {
+
+// A profile of values whose assignments need the shell's quoting.
+Bytes quoting_image() {
+  Profile p;
+  p.sound = 0;
+  p.border_type = 2;
+  p.block_exit_key = 0;
+  p.equal_search = 0;
+  std::snprintf(p.modem_init, sizeof p.modem_init, "AT&F S0=1");
+  std::snprintf(p.modem_predial, sizeof p.modem_predial, "it's");
+  p.color_input = 112;
+  std::snprintf(p.data_drive, sizeof p.data_drive, "D:");
+  std::snprintf(p.data_path, sizeof p.data_path, "%-64s", "\\DATA");
+  p.page_width = 132;
+  p.negative_brackets = {'<', ')'};
+  return image_of(p);
+}
+
+constexpr char quoting_diff[] =
+    "sound=OFF\n"
+    "border_type='╔══╗'\n"
+    "block_exit_key='<ENTER>'\n"
+    "equal_search=EXACT\n"
+    "modem_init='AT&F S0=1'\n"
+    "modem_predial='it'\\''s'\n"
+    "color_input='BLACK ON WHITE'\n"
+    "data_drive=D\n"
+    "data_path='\\DATA'\n"
+    "page_width=132\n"
+    "negative_brackets='[60, 41]'\n";
+
+TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
+  write_file("A.PRO", defaults_image());
+  write_file("B.PRO", quoting_image());
+  Outcome run = ov5pro({"diff", "A.PRO", "B.PRO"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, quoting_diff);
+  EXPECT_EQ(run.err, "");
+
+  // Each line, given to the shell, is the one argument NAME=VALUE.
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.out.substr(start, end - start);
+    std::FILE* shell = ::popen(("printf '%s|' " + line).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char words[256] = {};
+    const size_t n = std::fread(words, 1, sizeof words - 1, shell);
+    ::pclose(shell);
+    const size_t equals = line.find('=');
+    std::string value = line.substr(equals + 1);
+    if (value.front() == '\'') {
+      value = value.substr(1, value.size() - 2);
+      for (size_t at; (at = value.find("'\\''")) != std::string::npos;) value.replace(at, 4, "'");
+    }
+    EXPECT_EQ(std::string(words, n), line.substr(0, equals + 1) + value + "|");
+  }
+
+  // The same settings: nothing, whatever the versions and bytes behind them.
+  write_file("OLD.PRO", older(defaults_image(), "OV 5.00", 213));
+  for (const char* other : {"A.PRO", "OLD.PRO"}) {
+    run = ov5pro({"diff", "A.PRO", other});
+    EXPECT_EQ(run.status, 0) << other;
+    EXPECT_EQ(run.out, "") << other;
+  }
+  // From standard input, either side, and a pipe as well as a file.
+  for (const bool pipe : {false, true}) {
+    const Bytes b = quoting_image();
+    run = ov5pro({"diff", "A.PRO", "-"}, {std::string(b.begin(), b.end()), pipe});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, quoting_diff);
+  }
+
+  // A file that cannot be read whole: 2, nothing on standard output.
+  Bytes cut = defaults_image();
+  cut.resize(300);
+  write_file("CUT.PRO", cut);
+  run = ov5pro({"diff", "A.PRO", "CUT.PRO"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("ov5pro: \"CUT.PRO\": damaged: reading stopped at item 69", 0), 0u);
+  run = ov5pro({"diff", "MISSING.PRO", "A.PRO"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ov5pro: \"MISSING.PRO\": No such file or directory\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff", "A.PRO"}, {"diff", "-", "-"}, {"diff", "a", "b", "c"}})
+    EXPECT_EQ(ov5pro(args).status, 2) << args.size();
+}
+
+// The README's pipeline, with cat for ssh: one installation's profile
+// driven onto another's.
+TEST_F(Ov5pro, TheReadmesPipelineCarriesAProfileOntoAnother) {
+  ASSERT_EQ(::mkdir("head", 0755), 0);
+  ASSERT_EQ(::mkdir("branch", 0755), 0);
+  write_file("head/OV5.PRO", quoting_image());
+  write_file("branch/OV5.PRO", older(defaults_image(), "OV 5.00", 213));
+  const std::string tool = OV5PRO_BINARY;
+  const std::string pipeline =
+      "cat head/OV5.PRO | " + tool + " diff branch/OV5.PRO - | " + tool + " set branch/OV5.PRO -";
+  ASSERT_EQ(std::system(pipeline.c_str()), 0);
+  const Outcome run = ov5pro({"diff", "branch/OV5.PRO", "head/OV5.PRO"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
+  const std::string lines =
+      "# the branch offices\n"
+      "sound=OFF\n"
+      "\n"
+      "   color_input='BLACK ON WHITE'   # the marker\n"
+      "modem_init=\"ATZ S0=1\"\r\n"
+      "data_path=\\\\ORVANTA\\\\DATA\n"
+      "page_width=100\n"
+      "report_left_margin=80";  // the last line without its line end
+  auto expected = [](int16_t sound, int16_t page_length) {
+    Profile p;
+    p.sound = sound;
+    p.color_input = 112;
+    std::snprintf(p.modem_init, sizeof p.modem_init, "%-60s", "ATZ S0=1");
+    std::snprintf(p.data_path, sizeof p.data_path, "%-64s", "\\ORVANTA\\DATA");
+    p.page_width = 100;
+    p.report_left_margin = 80;
+    p.page_length = page_length;
+    p.data_drive[0] = 0;  // as the reader leaves the built-in blank drive
+    p.data_drive[1] = 0;
+    return image_of(p);
+  };
+
+  // The command line's assignments and the lines, in the order given.
+  write_file("OV5.PRO", defaults_image());
+  Outcome run = ov5pro({"set", "OV5.PRO", "sound=ON", "-", "page_length=70"}, {lines, true});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(0, 70));
+
+  write_file("OV5.PRO", defaults_image());
+  write_file("branch.txt", Bytes(lines.begin(), lines.end()));
+  run = ov5pro({"set", "OV5.PRO", "--from", "branch.txt", "sound=ON"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(1, 66));
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO", "--from=branch.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), expected(0, 66));
+
+  // Every bad line is told with its number; nothing is written.
+  const std::string bad =
+      "sound\n"
+      "color_input=BLACK ON WHITE\n"
+      "modem_init='ATZ\n"
+      "frobnicate=1\n"
+      "page_width=abc\n"
+      "sound=OFF\n";
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO", "-"}, {bad});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ov5pro: standard input: line 1: not an assignment NAME=VALUE: \"sound\"\n"
+            "ov5pro: standard input: line 2: the value goes on after a blank; quote a value "
+            "with blanks, as in 'LT CYAN ON BLUE': \"color_input=BLACK ON WHITE\"\n"
+            "ov5pro: standard input: line 3: a ' is not closed: \"modem_init='ATZ\"\n"
+            "ov5pro: standard input: line 4: \"frobnicate\" is not a setting: give a field name "
+            "such as page_width, or a setting number 0 to 72 (ov5pro show --json lists them)\n"
+            "ov5pro: standard input: line 5: page_width: \"abc\" is not a number\n"
+            "ov5pro: \"OV5.PRO\": nothing written\n");
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+
+  run = ov5pro({"set", "OV5.PRO", "--from", "missing.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ov5pro: \"missing.txt\": No such file or directory; nothing written\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "OV5.PRO", "-", "-"},
+                                               {"set", "-", "sound=OFF"},
+                                               {"set", "OV5.PRO", "--from"},
+                                               {"show", "--from", "branch.txt"},
+                                               {"new", "-"}})
+    EXPECT_EQ(ov5pro(args).status, 2) << args[1] << " " << args.back();
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+}
+
+TEST_F(Ov5pro, ShowAndCheckReadTheProfileFromStandardInput) {
+  write_file("OV5.PRO", defaults_image());
+  const Bytes image = defaults_image();
+  const std::string bytes(image.begin(), image.end());
+  const std::string shown = ov5pro({"show"}).out;
+  for (const bool pipe : {false, true}) {
+    Outcome run = ov5pro({"show", "-"}, {bytes, pipe});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "standard input" + shown.substr(shown.find(':')));
+
+    // A pipe has no size to tell.
+    run = ov5pro({"check", "-"}, {bytes, pipe});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, pipe ? "standard input: version 5.1A\nnothing replaced\n"
+                            : "standard input: version 5.1A, 467 bytes\nnothing replaced\n");
+  }
+  const Outcome run = ov5pro({"show", "-"}, {"OV 4"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "ov5pro: standard input: not a profile: 4 bytes, fewer than its 10-byte header\n");
+}
+
+TEST_F(Ov5pro, JsonIsValidAndMessagesQuoteWhateverANameHolds) {
+  Bytes image = defaults_image();
+  put_text_bytes(image, row_named("modem_init").offset,
+                 "A\xff"
+                 "B",
+                 61);
+  write_file("caf\xe9.pro", image);
+  Outcome run = ov5pro({"show", "--json", "caf\xe9.pro"});
+  EXPECT_EQ(run.status, 0);
+  // The byte that is not UTF-8 becomes U+FFFD; byte 255 the no-break space.
+  EXPECT_NE(run.out.find("\"file\": \"caf\xef\xbf\xbd.pro\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"value\": \"A\xc2\xa0"
+                         "B\", \"text\": \"A\xc2\xa0"
+                         "B\""),
+            std::string::npos);
+  // Taken back to byte 255, which the field refuses as untypeable.
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO",
+                "modem_init=A\xc2\xa0"
+                "B"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("has \"\xc2\xa0\", which cannot be typed here"), std::string::npos);
+
+  // A terminal's escape sequence in a name reaches no message raw.
+  const std::string names[] = {"\x1b[31mred.pro", "new\nline.pro",
+                               "c1\xc2\x9b"
+                               "2J.pro"};
+  const char* shown[] = {"\"\\u001b[31mred.pro\"", "\"new\\nline.pro\"", "\"c1\\u009b2J.pro\""};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", names[i]},
+                                                 {"check", names[i]},
+                                                 {"diff", "OV5.PRO", names[i]},
+                                                 {"set", names[i], "sound=OFF"}}) {
+      run = ov5pro(args);
+      EXPECT_EQ(run.err.rfind("ov5pro: " + std::string(shown[i]) + ": No such file", 0), 0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Ov5pro, AFailedWriteOnStandardOutputIsStatusTwoWithAMessage) {
+  write_file("OV5.PRO", defaults_image());
+  const std::vector<std::string> commands[] = {
+      {"--help"},         {"help"},      {"help", "diff"},
+      {"set", "--help"},  {"--version"}, {"show"},
+      {"show", "--json"}, {"check"},     {"diff", "/dev/null", "OV5.PRO"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.back());
+    RunInput input;
+    input.out = "/dev/full";
+    const Outcome run = ov5pro(args, input);
+    if (args.front() == "diff") {
+      EXPECT_EQ(run.status, 2);  // /dev/null is no profile: nothing printed
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("ov5pro: standard output: No space left on device\n"),
+              std::string::npos);
+  }
+  write_file("B.PRO", quoting_image());
+  RunInput input;
+  input.out = "/dev/full";
+  const Outcome run = ov5pro({"diff", "OV5.PRO", "B.PRO"}, input);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ov5pro: standard output: No space left on device\n");
+}
+
+TEST_F(Ov5pro, HelpCommandsAndTheStatusOfAFailedSave) {
+  EXPECT_EQ(ov5pro({"help"}).out, ov5pro({"--help"}).out);
+  const Outcome set_help = ov5pro({"help", "set"});
+  EXPECT_EQ(set_help.status, 0);
+  EXPECT_EQ(set_help.out, ov5pro({"set", "--help"}).out);
+  EXPECT_EQ(set_help.out.rfind("Usage: ov5pro set FILE [NAME=VALUE | - | --from LIST]...\n", 0),
+            0u);
+  EXPECT_EQ(ov5pro({"help", "frobnicate"}).status, 2);
+
+  // The help says what a failed save gives, and set and new give it.
+  const std::string help = ov5pro({"--help"}).out;
+  EXPECT_NE(help.find("a failed save is 1 for set and new alike"), std::string::npos);
+  write_file("OV5.PRO", defaults_image());
+  if (!become_ordinary_user()) return;
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const Outcome set = ov5pro({"set", "OV5.PRO", "sound=OFF"});
+  const Outcome made = ov5pro({"new", "--force", "OV5.PRO"});
+  ::chmod(".", 0755);
+  for (const Outcome& run : {set, made}) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("ov5pro: cannot save \"OV5.PRO\": Permission denied", 0), 0u)
+        << run.err;
+  }
+  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+}
+
+TEST_F(Ov5pro, CheckSaysWhatTheItemsAfterACutHold) {
+  // A monochrome profile cut within its colours: the colours not read hold
+  // the monochrome set that monitor_type's check brought in.
+  Bytes mono = defaults_image();
+  put_field(mono, "monitor_type", 1);
+  mono.resize(row_named("color_sub_menu").offset + 1);
+  write_file("OV5.PRO", mono);
+  const Outcome run = ov5pro({"check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("; items 15 to 73 are not read and keep the values they had: built-in "
+                         "ones, or what a check made of them\n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -524,4 +524,18 @@ TEST_F(ReaderTest, ReadFixedTextLeavesTheBufferAloneWhenCut) {
   ::close(f.fd);
 }
 
+// The setup program is never held up by a FIFO named OV5.PRO, with a writer
+// that sends nothing or with none: it is a profile that cannot be read.
+TEST_F(ReaderTest, AFifoAtStartUpIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo("OV5.PRO", 0644), 0);
+  for (const bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "a silent writer" : "no writer");
+    const int held = writer ? ::open("OV5.PRO", O_RDWR | O_NONBLOCK) : -1;
+    profile = Profile{};
+    EXPECT_EQ(read_start_profile(), ProfileLoad::Failed);
+    EXPECT_EQ(image_of(profile), image_of(Profile{}));
+    if (held >= 0) ::close(held);
+  }
+}
+
 }  // namespace

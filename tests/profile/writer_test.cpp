@@ -5,9 +5,12 @@
 #include "profile/writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -220,17 +223,21 @@ struct Expectation {
   int call;
 };
 
-// The calls whose failure a save gets round: the owner of the new file
-// (only root can give it away), the second name of the old file (only
-// needed should the last flush fail), the closing of descriptors that were
-// only read or whose data is flushed, and a directory that takes no new
-// file, where the old file is rewritten in place.
+// The calls whose failure a save gets round: the listing of the directory
+// for earlier saves' leftovers, the owner of the new file (where it cannot
+// be given, the old file is rewritten in place), the second name of the old
+// file (only needed should the last flush fail), the closing of descriptors
+// that were only read or whose data is flushed, a directory without unnamed
+// files (a named one is made) and a directory that takes no new file, where
+// the old file is rewritten in place.
 bool save_goes_through(Step step, int call, bool in_place) {
   switch (step) {
+    case Step::List:
     case Step::SetOwner:
     case Step::Link:
     case Step::Remove:
     case Step::OpenDirectory:
+    case Step::CreateUnnamed:
     case Step::Create:
       return true;
     case Step::Close:
@@ -238,6 +245,25 @@ bool save_goes_through(Step step, int call, bool in_place) {
     default:
       return false;
   }
+}
+
+// The ways a save can go, each reached by one refused call.
+enum class Way { Unnamed, Named, InPlace };
+
+const char* way_name(Way way) {
+  switch (way) {
+    case Way::Unnamed:
+      return "unnamed new file";
+    case Way::Named:
+      return "named new file";
+    case Way::InPlace:
+      return "in place";
+  }
+  return "";
+}
+
+Step base_fault(Way way) {
+  return way == Way::InPlace ? Step::OpenDirectory : Step::CreateUnnamed;
 }
 
 void expect_directory(const Names& expected) {
@@ -250,12 +276,15 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
   const Bytes fresh = image_of(profile);
   const Bytes profile_before = image_of(profile);
 
-  for (const bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place ? "in place" : "beside");
-    // The directory refusing a new file sends the save to the old one.
+  // Beside the old file, unnamed; beside it, named, where the directory has
+  // no unnamed files; and in place, where it takes no new file at all.
+  for (const Way way : {Way::Unnamed, Way::Named, Way::InPlace}) {
+    SCOPED_TRACE(way_name(way));
+    const bool in_place = way == Way::InPlace;
+    const Step base_step = base_fault(way);
     const auto arm_base = [&] {
       profile_io::clear_faults();
-      if (in_place) profile_io::fail_call(Step::Create, 1, EACCES);
+      if (way != Way::Unnamed) profile_io::fail_call(base_step, 1, EOPNOTSUPP);
     };
     write_file("OV5.PRO", old, 0640);
     arm_base();
@@ -268,7 +297,7 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
     for (int s = 0; s < profile_io::step_count; ++s) {
       const auto step = static_cast<Step>(s);
       for (int call = 1; call <= counts[s]; ++call) {
-        if (in_place && step == Step::Create) continue;
+        if (way != Way::Unnamed && step == base_step) continue;
         SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
         write_file("OV5.PRO", old, 0640);
         arm_base();
@@ -303,27 +332,41 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
 
 TEST_F(WriterTest, EveryFailurePointOfAFirstSaveLeavesNoFile) {
   change_profile();
-  ASSERT_EQ(save_profile(), 0);
-  int counts[profile_io::step_count];
-  for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
-  ::unlink("OV5.PRO");
-
-  for (int s = 0; s < profile_io::step_count; ++s) {
-    const auto step = static_cast<Step>(s);
-    for (int call = 1; call <= counts[s]; ++call) {
-      SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
+  for (const Way way : {Way::Unnamed, Way::Named}) {
+    SCOPED_TRACE(way_name(way));
+    const auto arm_base = [&] {
       profile_io::clear_faults();
-      profile_io::fail_call(step, call, EIO);
-      const SaveResult saved = save_capturing_stdout();
-      if (step == Step::Close && call > 1) {
-        EXPECT_EQ(saved.result, 0);  // the directory's descriptor
-        ::unlink("OV5.PRO");
-        continue;
+      if (way == Way::Named) profile_io::fail_call(Step::CreateUnnamed, 1, EOPNOTSUPP);
+    };
+    arm_base();
+    ASSERT_EQ(save_profile(), 0);
+    int counts[profile_io::step_count];
+    for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
+    ::unlink("OV5.PRO");
+
+    for (int s = 0; s < profile_io::step_count; ++s) {
+      const auto step = static_cast<Step>(s);
+      for (int call = 1; call <= counts[s]; ++call) {
+        if (way == Way::Named && step == Step::CreateUnnamed) continue;
+        SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
+        arm_base();
+        profile_io::fail_call(step, call, EIO);
+        const SaveResult saved = save_capturing_stdout();
+        // The directory's descriptor; a directory that cannot be listed or
+        // takes no unnamed file.
+        if ((step == Step::Close && call > 1) || step == Step::List ||
+            step == Step::CreateUnnamed) {
+          EXPECT_EQ(saved.result, 0);
+          EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+          ::unlink("OV5.PRO");
+          expect_directory({});
+          continue;
+        }
+        EXPECT_EQ(saved.result, -1);
+        EXPECT_EQ(saved.out, "error message");
+        EXPECT_STREQ(save_error(), io_error_cause);
+        expect_directory({});
       }
-      EXPECT_EQ(saved.result, -1);
-      EXPECT_EQ(saved.out, "error message");
-      EXPECT_STREQ(save_error(), io_error_cause);
-      expect_directory({});
     }
   }
 }
@@ -337,7 +380,7 @@ TEST_F(WriterTest, ShortAndInterruptedWritesStillWriteEverything) {
                      std::to_string(call));
         write_file("OV5.PRO", old_file());
         profile_io::clear_faults();
-        if (in_place) profile_io::fail_call(Step::Create, 1, EACCES);
+        if (in_place) profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
         profile_io::fail_call(Step::Write, call, error);
         profile_io::fail_call(Step::Write, call + 1, error);
         EXPECT_EQ(save_profile(), 0);
@@ -482,6 +525,159 @@ TEST_F(WriterTest, SomethingOtherThanAFileIsNeverReplaced) {
   ASSERT_EQ(::symlink("OV5.PRO", "OV5.PRO"), 0);
   EXPECT_EQ(save_capturing_stdout().result, -1);
   EXPECT_STREQ(save_error(), "cannot save OV5.PRO: Too many levels of symbolic links");
+}
+
+TEST_F(WriterTest, AHardLinkedProfileIsRewrittenForEveryName) {
+  const Bytes old = old_file();
+  write_file("OV5.PRO", old, 0640);
+  ASSERT_EQ(::link("OV5.PRO", "other-name"), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("OV5.PRO", &before), 0);
+  change_profile();
+
+  ASSERT_EQ(save_profile(), 0);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  EXPECT_EQ(read_file("other-name"), image_of(profile));
+  struct stat after {};
+  ASSERT_EQ(::stat("OV5.PRO", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  expect_directory({"OV5.PRO", "other-name"});
+
+  // Broken at any write, the old bytes come back under both names.
+  for (int call = 1; call <= 2; ++call) {
+    write_file("OV5.PRO", old, 0640);
+    ::unlink("other-name");
+    ASSERT_EQ(::link("OV5.PRO", "other-name"), 0);
+    profile_io::clear_faults();
+    profile_io::fail_call(call == 1 ? Step::Write : Step::Flush, 1, ENOSPC);
+    EXPECT_EQ(save_capturing_stdout().result, -1);
+    EXPECT_STREQ(save_error(), "cannot save OV5.PRO: No space left on device");
+    EXPECT_EQ(read_file("other-name"), old);
+    expect_directory({"OV5.PRO", "other-name"});
+  }
+}
+
+TEST_F(WriterTest, OwnerGroupAndModeOfTheOldFileAreKept) {
+  // Root can give the new file the old one's owner: it replaces the old.
+  constexpr uid_t other = 65534;
+  const Bytes old = old_file();
+  write_file("OV5.PRO", old, 0604);
+  ASSERT_EQ(::chown("OV5.PRO", other, other), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("OV5.PRO", &before), 0);
+  change_profile();
+  ASSERT_EQ(save_profile(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat("OV5.PRO", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, other);
+  EXPECT_EQ(after.st_gid, other);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  expect_directory({"OV5.PRO"});
+}
+
+TEST_F(WriterTest, AnotherUsersWritableProfileKeepsItsOwner) {
+  const Bytes old = old_file();
+  write_file("OV5.PRO", old, 0666);  // root's, writable by all
+  struct stat before {};
+  ASSERT_EQ(::stat("OV5.PRO", &before), 0);
+  if (!become_ordinary_user()) return;  // the directory is now the ordinary user's
+  change_profile();
+
+  ASSERT_EQ(save_profile(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat("OV5.PRO", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  expect_directory({"OV5.PRO"});
+}
+
+TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
+  // A process that has ended, and one that is still running.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string ended = std::to_string(child);
+  const std::string running = std::to_string(::getppid());
+
+  const Bytes old = old_file();
+  const Names kept = {
+      "OV5.PRO",
+      "OV5.PRO." + running + ".0.new",  // a save still going on
+      "OV5.PRO." + running + ".0.old",
+      "OV5.PRO." + ended + ".x.new",  // not a name a save makes
+      "OV5.PRO." + ended + ".0.tmp",
+      "OV5.PRO.bak",
+      "OTHER.PRO." + ended + ".0.new",
+  };
+  const Names removed = {
+      "OV5.PRO." + ended + ".0.new",
+      "OV5.PRO." + ended + ".17.new",
+      "OV5.PRO." + ended + ".3.old",
+  };
+  for (const Names* names : {&kept, &removed})
+    for (const std::string& name : *names) write_file(name.c_str(), old);
+  change_profile();
+
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "beside");
+    for (const std::string& name : removed) write_file(name.c_str(), old);
+    profile_io::clear_faults();
+    if (in_place) profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
+    ASSERT_EQ(save_profile(), 0);
+    Names expected = kept;
+    std::sort(expected.begin(), expected.end());
+    expect_directory(expected);
+    EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  }
+
+  // A kept old file is the profile's only copy when the profile is gone:
+  // it stays.
+  for (const std::string& name : kept) ::unlink(name.c_str());
+  write_file(removed[2].c_str(), old);
+  ASSERT_EQ(save_profile(), 0);
+  expect_directory({"OV5.PRO", removed[2]});
+}
+
+TEST_F(WriterTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
+  profile_io::prepare_process();  // SIGXFSZ ignored, as both programs have it
+  const Bytes old = image_of(Profile{});
+  change_profile();
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    Step refused;  // the step that makes the save go this way, or List for none
+  } cases[] = {
+      {"unnamed, no byte allowed", 0, Step::List},
+      {"unnamed, part of the file", 100, Step::List},
+      {"named", 100, Step::CreateUnnamed},
+      {"in place", 100, Step::OpenDirectory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("OV5.PRO", old, 0644);
+    profile_io::clear_faults();
+    if (c.refused != Step::List) profile_io::fail_call(c.refused, 1, EOPNOTSUPP);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // Standard output is captured in a file, which the limit holds as well.
+    const int16_t result = save_profile_file("OV5.PRO");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_STREQ(save_error(), "cannot save OV5.PRO: File too large");
+    EXPECT_EQ(read_file("OV5.PRO"), old);
+    expect_directory({"OV5.PRO"});
+  }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// ov5pro where the world breaks things: a file-size limit, a profile
+// arriving through a pipe as slowly as its writer sends it, and the process
+// killed at every system call of a save, after which
+// the next save leaves the profile and nothing else.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../profile/profile_fixture.h"
+#include "support/strace_calls.h"
+
+namespace {
+
+struct ScriptRun {
+  int status = -1;  // the exit status, or 128 plus the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A bash script in the current directory, with $OV5PRO the program; its
+// output goes to files outside the directory, which the tests look at.
+ScriptRun script(const std::string& text) {
+  const std::string out = "/tmp/ov5pro-faults-out-" + std::to_string(::getpid());
+  const std::string err = "/tmp/ov5pro-faults-err-" + std::to_string(::getpid());
+  const std::string command = "OV5PRO=" + quoted(OV5PRO_BINARY) +
+                              " ASAN_OPTIONS=detect_leaks=0 bash -c " + quoted(text) + " >" + out +
+                              " 2>" + err;
+  const int status = std::system(command.c_str());
+  ScriptRun run;
+  // bash reports a signal that ended the program as 128 plus its number.
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = slurp(out);
+  run.err = slurp(err);
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
+  return run;
+}
+
+bool have_strace() {
+  return ::access("/usr/bin/strace", X_OK) == 0;
+}
+
+class Ov5proFaults : public ProfileTest {
+ protected:
+  // A profile as a load leaves it, so that only the change differs.
+  Bytes stored() {
+    Profile p;
+    std::strcpy(p.data_drive, "C:");
+    return image_of(p);
+  }
+};
+
+TEST_F(Ov5proFaults, AFileSizeLimitIsAFailedSaveWithNothingLeftBehind) {
+  const Bytes old = stored();
+  const char* limited[] = {
+      "ulimit -f 0; exec \"$OV5PRO\" set OV5.PRO sound=off",
+      "ulimit -f 0; exec \"$OV5PRO\" new --force",
+      "exec prlimit --fsize=100 \"$OV5PRO\" set OV5.PRO sound=off",
+  };
+  for (const char* command : limited) {
+    SCOPED_TRACE(command);
+    write_file("OV5.PRO", old);
+    // The message goes through a pipe, which no file-size limit holds.
+    const ScriptRun run =
+        script(std::string("set -o pipefail; (") + command + ") 2>&1 >/dev/null | cat >&2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ov5pro: cannot save \"OV5.PRO\": File too large\n");
+    EXPECT_EQ(read_file("OV5.PRO"), old);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
+  }
+  // A first save leaves no file at all.
+  ::unlink("OV5.PRO");
+  EXPECT_EQ(script("ulimit -f 0; exec \"$OV5PRO\" new").status, 1);
+  EXPECT_EQ(directory_entries(), std::vector<std::string>{});
+}
+
+TEST_F(Ov5proFaults, APipeIsReadWholeHoweverSlowItsWriter) {
+  write_file("OV5.PRO", stored());
+  const ScriptRun direct = script("exec \"$OV5PRO\" show OV5.PRO");
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  // The name of the file opens each line but the first.
+  const std::string body = direct.out.substr(direct.out.find('\n'));
+  const struct {
+    const char* name;
+    const char* command;
+  } cases[] = {
+      {"a slow pipe", "(sleep 0.05; cat OV5.PRO) | \"$OV5PRO\" show /dev/stdin"},
+      {"a pipe that sends a byte at a time",
+       "(for i in $(seq 0 466); do dd if=OV5.PRO bs=1 skip=$i count=1 status=none; done) | "
+       "\"$OV5PRO\" show /dev/stdin"},
+      {"process substitution", "\"$OV5PRO\" show <(sleep 0.05; cat OV5.PRO)"},
+      {"a FIFO whose writer comes late",
+       "f=$(mktemp -u /tmp/ov5pro-fifo-XXXXXX); mkfifo \"$f\"; (sleep 0.1; cat OV5.PRO >\"$f\") & "
+       "\"$OV5PRO\" show \"$f\"; s=$?; rm -f \"$f\"; exit $s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun run = script(c.command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_NE(run.out.find('\n'), std::string::npos);
+    EXPECT_EQ(run.out.substr(run.out.find('\n')), body);
+  }
+  // A fast writer, many times: no run may catch the pipe empty.
+  const ScriptRun many = script(
+      "for i in $(seq 50); do cat OV5.PRO | \"$OV5PRO\" show /dev/stdin >/dev/null || exit 1; "
+      "done");
+  EXPECT_EQ(many.status, 0) << many.err;
+}
+
+// The system calls that ov5pro makes from its first use of the profile to
+// its end.
+std::vector<SystemCall> calls_of_a_save(const std::string& command) {
+  const ScriptRun traced = script("strace -qq -o trace.log " + command);
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  std::vector<SystemCall> calls = system_calls_in_log("trace.log", "OV5.PRO");
+  ::unlink("trace.log");
+  return calls;
+}
+
+TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfile) {
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+  const std::string save = "\"$OV5PRO\" set OV5.PRO sound=off";
+  const Bytes old = stored();
+  write_file("OV5.PRO", old);
+  ASSERT_EQ(script(save).status, 0);
+  const Bytes fresh = read_file("OV5.PRO");
+  ASSERT_EQ(fresh.size(), 467u);
+  ASSERT_NE(fresh, old);
+
+  write_file("OV5.PRO", old);
+  const std::vector<SystemCall> calls = calls_of_a_save(save);
+  ASSERT_GT(calls.size(), 20u);
+  int killed = 0, left_something = 0, left_old = 0;
+  for (const SystemCall& call : calls) {
+    const std::string point = call.name + " call " + std::to_string(call.nth);
+    SCOPED_TRACE(point);
+    write_file("OV5.PRO", old);
+    std::string strace = "strace -qq -o /dev/null";
+    for (const std::string& argument : strace_inject(call, "SIGKILL")) strace += " " + argument;
+    const ScriptRun run = script(strace + " " + save);
+    if (run.status == 128 + SIGKILL) ++killed;
+    const Bytes after_kill = read_file("OV5.PRO");
+    EXPECT_TRUE(after_kill == old || after_kill == fresh) << after_kill.size() << " bytes";
+    if (after_kill == old) ++left_old;
+    if (directory_entries().size() > 1) ++left_something;
+
+    const ScriptRun next = script(save);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
+    EXPECT_EQ(read_file("OV5.PRO"), fresh);
+  }
+  EXPECT_GT(killed, 0);
+  std::printf(
+      "kill walk: %zu system calls, %d runs killed, %d left the old profile, %d left "
+      "a second name, which the next save removed\n",
+      calls.size(), killed, left_old, left_something);
+}
+
+}  // namespace
