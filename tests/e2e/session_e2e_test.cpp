@@ -19,18 +19,9 @@ using e2e::PtyTerminal;
 constexpr int start_ms = 10000;  // a sanitized build starts slowly
 constexpr int step_ms = 5000;
 
-class Session : public testing::Test {
+// Keys typed at the program, each answer awaited.
+class Typing : public testing::Test {
  protected:
-  void SetUp() override {
-    e2e::PtyOptions o;
-    o.directory = dir.path().string();
-    ASSERT_TRUE(term.start(o)) << term.error();
-    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
-    term.press(Key::Enter);
-    ASSERT_TRUE(term.wait_for_screen_text("General Defaults  (Screen 1 of 6)", step_ms));
-    settle();
-  }
-
   // The answer to the last key is complete once the output has paused.
   void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
   void press(Key k) {
@@ -42,14 +33,27 @@ class Session : public testing::Test {
     settle();
   }
 
+  TempDir dir;
+  PtyTerminal term;
+};
+
+class Session : public Typing {
+ protected:
+  void SetUp() override {
+    e2e::PtyOptions o;
+    o.directory = dir.path().string();
+    ASSERT_TRUE(term.start(o)) << term.error();
+    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+    term.press(Key::Enter);
+    ASSERT_TRUE(term.wait_for_screen_text("General Defaults  (Screen 1 of 6)", step_ms));
+    settle();
+  }
+
   void expect_cell(int row, int column, int foreground, int background) {
     const e2e::Cell c = term.cell(row, column);
     EXPECT_EQ(c.foreground, foreground) << "row " << row << " column " << column;
     EXPECT_EQ(c.background, background) << "row " << row << " column " << column;
   }
-
-  TempDir dir;
-  PtyTerminal term;
 };
 
 TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
@@ -184,7 +188,7 @@ namespace {
 
 // A terminal of 24 rows, the default of most terminal windows: the whole
 // program in it, one row that carries nothing left out at every moment.
-class Session24 : public testing::Test {
+class Session24 : public Typing {
  protected:
   bool start() {
     e2e::PtyOptions o;
@@ -192,20 +196,12 @@ class Session24 : public testing::Test {
     o.rows = 24;
     return term.start(o);
   }
-  void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
-  void press(Key k) {
-    term.press(k);
-    settle();
-  }
   // The terminal row that shows the text, or -1.
   int row_of(const std::string& text) const {
     for (int row = 0; row < 24; ++row)
       if (term.row_text(row).find(text) != std::string::npos) return row;
     return -1;
   }
-
-  TempDir dir;
-  PtyTerminal term;
 };
 
 TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
