@@ -73,6 +73,7 @@ struct Screen {
   Glyph glyphs[256] = {};
   Look looks[256] = {};
   bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
+  bool padding = false;              // some capability asks for delays
   char leave_bytes[256] = {};
 
   int rows = 0, columns = 0;  // the terminal's size
@@ -141,7 +142,7 @@ int append_char(int c) {
 }
 
 bool padded(const char* s) {
-  return std::strstr(s, "$<") != nullptr;
+  return screen.padding && std::strstr(s, "$<") != nullptr;
 }
 
 // A capability as it is; padding through terminfo's delays.
@@ -236,10 +237,16 @@ bool format_plain(char* slot, size_t size, const char* format, int first, int se
       ++parameters[0];
       ++parameters[1];
     } else if (*p == 'p' && (p[1] == '1' || p[1] == '2') && p[2] == '%' && p[3] == 'd') {
+      int value = parameters[p[1] - '1'];
+      if (value < 0) return false;
       char digits[12];
-      const int n = std::snprintf(digits, sizeof digits, "%d", parameters[p[1] - '1']);
-      for (int i = 0; i < n; ++i)
-        if (!add(digits[i])) return false;
+      int n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value > 0);
+      while (n > 0)
+        if (!add(digits[--n])) return false;
       p += 3;
     } else {
       return false;
@@ -509,8 +516,8 @@ void send_row(int t, const uint8_t* line) {
     // To the end of the row: the rest all the same space.
     const int rest =
         erasable && reaches_right_edge && screen.cap.el != nullptr && c >= tail ? width - c : 0;
-    size_t literal = g.length * static_cast<size_t>(run);
-    if (rest > 0 && cost(screen.cap.el) < literal + 0) {
+    const size_t literal = g.length * static_cast<size_t>(run);
+    if (rest > 0 && cost(screen.cap.el) < literal) {
       cursor_to(row, column);
       pen_to(look.pen);
       put(screen.cap.el);
@@ -803,6 +810,13 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
       std::strncmp(cap.cud1, "\x1b[", 2) != 0)
     cap.cud1 = nullptr;
   if (cap.ss != nullptr && cap.se == nullptr) cap.ss = nullptr;
+  for (const char* c :
+       {cap.cup,   cap.hpa,   cap.vpa,   cap.cuf,   cap.cub, cap.cuf1,  cap.cub1,  cap.cuu1,
+        cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,  cap.ech,   cap.rep,   cap.sgr0,
+        cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev, cap.smacs, cap.rmacs, cap.enacs,
+        cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.se,  cap.smcup, cap.rmcup, cap.smkx,
+        cap.rmkx,  cap.rmam,  cap.smam,  cap.bel})
+    if (c != nullptr && std::strstr(c, "$<") != nullptr) screen.padding = true;
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 
   screen.utf8 = utf8_locale();
