@@ -35,7 +35,7 @@ struct Capabilities {
   const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
   const char *smacs, *rmacs, *enacs, *acsc;
   const char *civis, *cnorm, *cvvis, *ss, *se;
-  const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *bel;
+  const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *ich1, *bel;
   bool am, xenl, bce;
   int colours;
 };
@@ -433,18 +433,48 @@ void advance(int count) {
 }
 
 // The terminal's bottom-right cell scrolls the screen when the terminal
-// wraps at once (am without xenl): written with the margins off, or not at
+// wraps at once (am without xenl): written with the margins off, or one
+// cell to the left and pushed into place by an inserted blank, or not at
 // all.
 bool bottom_right(int row, int column) {
   return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
          !screen.cap.xenl;
 }
 
-void send_cell(int row, int column, uint8_t character, uint8_t attribute) {
+// The glyph of a cell where the cursor stands, in its rendition.
+void put_glyph(uint8_t character, uint8_t attribute) {
+  const Glyph& g = glyph_of(character, attribute);
+  pen_to(screen.looks[attribute].pen);
+  if (!is_space(g)) alternate_to(g.alternate);
+  append(g.bytes, g.length);
+}
+
+// The bottom-right cell without margins to turn off: its glyph written in
+// the cell to its left, a blank inserted there to push it into the corner,
+// and the left cell (`before`: character, attribute) written again. False
+// when the terminal cannot insert.
+bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
+                           const uint8_t* before) {
+  if (screen.cap.ich1 == nullptr || before == nullptr || column < 1) return false;
+  cursor_to(row, column - 1);
+  put_glyph(character, attribute);
+  advance(1);
+  cursor_to(row, column - 1);
+  put(screen.cap.ich1);
+  put_glyph(before[0], before[1]);
+  advance(1);
+  return true;
+}
+
+void send_cell(int row, int column, uint8_t character, uint8_t attribute,
+               const uint8_t* before = nullptr) {
   const Glyph& g = glyph_of(character, attribute);
   const bool space = is_space(g);
   const bool corner = bottom_right(row, column);
-  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) return;
+  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
+    send_corner_by_insert(row, column, character, attribute, before);
+    return;
+  }
   cursor_to(row, column);
   pen_to(screen.looks[attribute].pen);
   if (!space) alternate_to(g.alternate);
@@ -571,7 +601,7 @@ void send_row(int t, const uint8_t* line) {
       out.sgr_start = SIZE_MAX;
       ++screen.cursor_column;
     } else {
-      send_cell(row, column, character, attribute);
+      send_cell(row, column, character, attribute, c > 0 ? line + (c - 1) * 2 : nullptr);
     }
     shown[c * 2] = character;
     shown[c * 2 + 1] = attribute;
@@ -799,6 +829,13 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   cap.rmkx = terminfo_string("rmkx");
   cap.rmam = terminfo_string("rmam");
   cap.smam = terminfo_string("smam");
+  // One blank inserted: ich1, or ich with 1.
+  cap.ich1 = terminfo_string("ich1");
+  if (cap.ich1 == nullptr && terminfo_string("ich") != nullptr) {
+    static char ich[24];
+    copy_format(ich, sizeof ich, terminfo_string("ich"), 1, 0);
+    cap.ich1 = ich;
+  }
   cap.bel = terminfo_string("bel");
   cap.am = terminfo_flag("am");
   cap.xenl = terminfo_flag("xenl");
@@ -815,7 +852,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
         cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,  cap.ech,   cap.rep,   cap.sgr0,
         cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev, cap.smacs, cap.rmacs, cap.enacs,
         cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.se,  cap.smcup, cap.rmcup, cap.smkx,
-        cap.rmkx,  cap.rmam,  cap.smam,  cap.bel})
+        cap.rmkx,  cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
     if (c != nullptr && std::strstr(c, "$<") != nullptr) screen.padding = true;
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 

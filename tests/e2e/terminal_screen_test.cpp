@@ -248,6 +248,11 @@ const TerminalCase terminal_cases[] = {
     {"xterm", "C.UTF-8", true, Adapter::Colour8},
     {"linux", "C.UTF-8", true, Adapter::Colour8},
     {"xterm-mono", "C.UTF-8", true, Adapter::Mono},
+    // Wraps at once after the last column (am without xenl) and cannot turn
+    // the margins off: the bottom-right cell is pushed in by an insert.
+    {"ansi", "C.UTF-8", true, Adapter::Colour8},
+    // Padding in its moves and renditions ("$<5>"): delays, never text.
+    {"vt100", "C.UTF-8", true, Adapter::Mono},
     {"xterm-256color", "C.UTF-8", false, Adapter::Mono},  // NO_COLOR
 };
 
@@ -259,7 +264,8 @@ void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned 
   std::mt19937 random(seed);
   for (int frame = 0; frame < 400; ++frame) {
     for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, mono);
-    r.update();
+    const std::string bytes = r.update();
+    ASSERT_EQ(bytes.find("$<"), std::string::npos) << tc.type << ": padding sent as text";
     const std::string context = std::string(tc.type) + (tc.colour ? "" : " mono") + " " +
                                 std::to_string(columns) + "x" + std::to_string(rows) + " frame " +
                                 std::to_string(frame);
