@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,6 +73,8 @@ struct Run {
   double instructions_per_key = -1;
   double syscalls_per_key = -1;
   double writes_per_key = -1;
+  double user_cycles_per_key = -1;
+  double kernel_cycles_per_key = -1;
 };
 
 double median_of(std::vector<double> values) {
@@ -250,12 +253,24 @@ Run run_once(const Program& program, bool show_keys) {
 
 struct Counts {
   bool valid = false;
-  double instructions = 0, syscalls = 0, writes = 0;
+  double instructions = 0, syscalls = 0, writes = 0, user_cycles = 0, kernel_cycles = 0;
   double keys = 0;
 };
 
+// The events counted, each with where its count goes. Cycles are not
+// repeatable as instructions are, but say where the processor time goes:
+// the program's own code or the kernel's work for it.
+struct CountedEvent {
+  const char* name;
+  double Counts::*count;
+};
+constexpr CountedEvent counted[] = {
+    {"instructions:u", &Counts::instructions},     {"raw_syscalls:sys_enter", &Counts::syscalls},
+    {"syscalls:sys_enter_write", &Counts::writes}, {"cycles:u", &Counts::user_cycles},
+    {"cycles:k", &Counts::kernel_cycles},
+};
 constexpr const char* counted_events =
-    "instructions:u,raw_syscalls:sys_enter,syscalls:sys_enter_write";
+    "instructions:u,raw_syscalls:sys_enter,syscalls:sys_enter_write,cycles:u,cycles:k";
 
 // The program under `perf stat` in the pseudo-terminal, typed the keys as in
 // a timed round; the counters of the whole run, from its exec to its end.
@@ -285,14 +300,13 @@ Counts counted_run(const Program& program, const std::vector<Press>& presses) {
           const size_t comma = line.find(',');
           if (comma == std::string::npos || line.empty() || line[0] == '#') continue;
           const double value = std::strtod(line.c_str(), nullptr);
-          if (line.find(",instructions:u,") != std::string::npos)
-            counts.instructions = value, ++found;
-          if (line.find(",raw_syscalls:sys_enter,") != std::string::npos)
-            counts.syscalls = value, ++found;
-          if (line.find(",syscalls:sys_enter_write,") != std::string::npos)
-            counts.writes = value, ++found;
+          for (const CountedEvent& event : counted)
+            if (line.find(std::string(",") + event.name + ",") != std::string::npos) {
+              counts.*event.count = value;
+              ++found;
+            }
         }
-        counts.valid = found == 3;
+        counts.valid = found == static_cast<int>(std::size(counted));
         counts.keys = static_cast<double>(presses.size());
       }
     }
@@ -320,9 +334,8 @@ Counts counted_per_key(const Program& program) {
   const double keys = full.keys - least.keys;
   per_key.valid = true;
   per_key.keys = keys;
-  per_key.instructions = (full.instructions - least.instructions) / keys;
-  per_key.syscalls = (full.syscalls - least.syscalls) / keys;
-  per_key.writes = (full.writes - least.writes) / keys;
+  for (const CountedEvent& event : counted)
+    per_key.*event.count = (full.*event.count - least.*event.count) / keys;
   return per_key;
 }
 
@@ -355,6 +368,9 @@ const Row rows[] = {
      true},
     {"system calls per key (perf)", [](const Run& r) { return r.syscalls_per_key; }, 2, true},
     {"write() calls per key (perf)", [](const Run& r) { return r.writes_per_key; }, 2, true},
+    {"user-space cycles per key (perf)", [](const Run& r) { return r.user_cycles_per_key; }, 0,
+     true},
+    {"kernel cycles per key (perf)", [](const Run& r) { return r.kernel_cycles_per_key; }, 0, true},
     {"keys without an answer", [](const Run& r) { return r.unanswered_keys; }, 0, false},
     {"bells", [](const Run& r) { return r.bells; }, 0, false},
     {"peak resident memory, KiB", [](const Run& r) { return r.peak_rss_kib; }, 0, true},
@@ -656,6 +672,8 @@ int run_bench(const Options& options) {
         run.instructions_per_key = counts[p].instructions;
         run.syscalls_per_key = counts[p].syscalls;
         run.writes_per_key = counts[p].writes;
+        run.user_cycles_per_key = counts[p].user_cycles;
+        run.kernel_cycles_per_key = counts[p].kernel_cycles;
       }
       if (!run.error.empty())
         std::fprintf(stdout, "  round %d, %s: %s\n", round + 1, programs[p].name.c_str(),
