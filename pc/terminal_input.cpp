@@ -717,7 +717,9 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
   if (count > key_read_size) count = key_read_size;
   if (decoder.pending_length > 0 && now_us >= key_decoder_deadline(decoder))
     expire_pending(decoder, out);
-  unsigned char buffer[KeyDecoder::max_pending + key_read_size];
+  // Zeroed only to quiet GCC 12's false -Wmaybe-uninitialized at -O3: no
+  // byte past `length` is ever read.
+  unsigned char buffer[KeyDecoder::max_pending + key_read_size] = {};
   const size_t old = decoder.pending_length;
   std::memcpy(buffer, decoder.pending, old);
   if (count > 0) std::memcpy(buffer + old, bytes, count);

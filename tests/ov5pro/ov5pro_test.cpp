@@ -654,11 +654,19 @@ TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
     ::pclose(shell);
     const size_t equals = line.find('=');
     std::string value = line.substr(equals + 1);
+    // The shell's word, unquoted by hand; built in steps, since GCC 12 at
+    // -O3 warns of false overlaps in string replace and + (-Wrestrict).
+    std::string expected = line.substr(0, equals + 1);
     if (value.front() == '\'') {
-      value = value.substr(1, value.size() - 2);
-      for (size_t at; (at = value.find("'\\''")) != std::string::npos;) value.replace(at, 4, "'");
+      for (size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value.compare(i, 4, "'\\''") == 0) i += 3;
+        expected.push_back(value[i]);
+      }
+    } else {
+      expected.append(value);
     }
-    EXPECT_EQ(std::string(words, n), line.substr(0, equals + 1) + value + "|");
+    expected.push_back('|');
+    EXPECT_EQ(std::string(words, n), expected);
   }
 
   // The same settings: nothing, whatever the versions and bytes behind them.

@@ -540,9 +540,10 @@ TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
     KeyDecoder split = decoder;
     Keys keys;
     DecodedKeys out;
-    key_decoder_feed(split, "\x1bxy", cut, t0, out);
+    const char* const bytes = "\x1bxy";
+    key_decoder_feed(split, bytes, cut, t0, out);
     append(keys, out);
-    key_decoder_feed(split, "\x1bxy" + cut, 3 - cut, t0 + 1, out);
+    key_decoder_feed(split, bytes + cut, 3 - cut, t0 + 1, out);
     append(keys, out);
     EXPECT_EQ(keys, Keys{0x3C00}) << cut;
   }
