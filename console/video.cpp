@@ -42,6 +42,24 @@ void video_bios_write_cell(uint8_t character, TextAttribute attribute) {
   pc::int10(r);
 }
 
+// A run of `n` cells from row, column stored at once by the Direct method:
+// `text` (or blanks where it is null) in `attribute`. The whole run is
+// checked against video memory once; false, with nothing stored, when any of
+// it would fall outside, and the caller stores cell by cell as before.
+bool store_direct_run(int16_t row, int16_t column, const char* text, int n,
+                      TextAttribute attribute) {
+  if (console.display_method != Direct) return false;
+  if (n <= 0) return true;
+  const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
+  uint8_t* cells = pc::memory_run(console.screen_segment, address, 2 * static_cast<uint32_t>(n));
+  if (cells == nullptr) return false;
+  for (int i = 0; i < n; ++i) {
+    cells[2 * i] = text == nullptr ? ' ' : static_cast<uint8_t>(text[i]);
+    cells[2 * i + 1] = attribute;
+  }
+  return true;
+}
+
 // Reads of the status register until its retrace bit shows `state`.
 void wait_retrace_bit(bool state) {
   while (((pc::port_in(console.status_port) & retrace_bit) != 0) != state) {
@@ -61,8 +79,13 @@ void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attr
   switch (console.display_method) {
     case Direct: {
       const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
-      pc::poke(console.screen_segment, address, character);
-      pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
+      if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) {
+        cell[0] = character;
+        cell[1] = attribute;
+      } else {
+        pc::poke(console.screen_segment, address, character);
+        pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
+      }
       break;
     }
     case SnowSafe: {
@@ -92,6 +115,9 @@ void put_text(int16_t row, int16_t column, const char* text, TextAttribute attri
 
 void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
                 int16_t count) {
+  int16_t length = 0;
+  while (length < count && text[length] != 0) ++length;
+  if (store_direct_run(row, column, text, length, attribute)) return;
   // Every Bios cell write moves the cursor; callers rely on finding it
   // where they left it.
   const bool keep_cursor = console.display_method == Bios;
@@ -101,14 +127,16 @@ void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute att
     kept_row = get_cursor_row();
     kept_column = get_cursor_column();
   }
-  for (int16_t i = 0; i < count && text[i] != 0; ++i)
+  for (int16_t i = 0; i < length; ++i)
     put_cell(row, static_cast<int16_t>(column + i), static_cast<uint8_t>(text[i]), attribute);
   if (keep_cursor) set_cursor_pos(kept_row, kept_column);
 }
 
 void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
-  for (int16_t row = top; row <= bottom; ++row)
+  for (int16_t row = top; row <= bottom; ++row) {
+    if (store_direct_run(row, left, nullptr, right - left + 1, attribute)) continue;
     for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+  }
 }
 
 void clear_screen(TextAttribute attribute) {

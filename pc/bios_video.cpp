@@ -2,6 +2,7 @@
 // shape and position of page 0, scrolling a window and writing a character
 // at the cursor. It works on the emulated video memory, whatever the backend.
 #include <algorithm>
+#include <cstring>
 
 #include "pc/backend.h"
 #include "pc/pc.h"
@@ -14,18 +15,6 @@ CursorState cursor_state;
 // Offset of a cell of page 0; a cell outside the 80 x 25 screen has none.
 uint16_t cell_offset(int row, int column) {
   return static_cast<uint16_t>((row * screen_columns + column) * 2);
-}
-
-void store_cell(uint16_t seg, int row, int column, uint8_t character, uint8_t attribute) {
-  poke(seg, cell_offset(row, column), character);
-  poke(seg, static_cast<uint16_t>(cell_offset(row, column) + 1), attribute);
-}
-
-void copy_cell(uint16_t seg, int from_row, int to_row, int column) {
-  const uint16_t from = cell_offset(from_row, column);
-  const uint16_t to = cell_offset(to_row, column);
-  poke(seg, to, peek(seg, from));
-  poke(seg, static_cast<uint16_t>(to + 1), peek(seg, static_cast<uint16_t>(from + 1)));
 }
 
 // Functions 06h and 07h: moves the window's rows by `lines` (up when `up`),
@@ -41,7 +30,11 @@ void scroll(bool up, const Registers& r) {
   int lines = r.a.l();
   if (lines == 0 || lines > height) lines = height;
   const uint8_t attribute = r.b.h();
-  const uint16_t seg = screen_segment();
+  // Either memory holds a whole page, so the clipped window lies inside the
+  // one on display: checked once here rather than for every byte.
+  uint8_t* const page = memory_run(screen_segment(), 0, screen_rows * screen_columns * 2);
+  if (page == nullptr) return;
+  const size_t width = static_cast<size_t>(right - left + 1) * 2;
 
   for (int i = 0; i < height; ++i) {
     // Up: fill from the top down; down: from the bottom up, so that no row
@@ -49,11 +42,14 @@ void scroll(bool up, const Registers& r) {
     const int row = up ? top + i : bottom - i;
     const int source = up ? row + lines : row - lines;
     const bool moved = up ? source <= bottom : source >= top;
-    for (int column = left; column <= right; ++column) {
-      if (moved)
-        copy_cell(seg, source, row, column);
-      else
-        store_cell(seg, row, column, ' ', attribute);
+    uint8_t* const to = page + cell_offset(row, left);
+    if (moved) {
+      std::memcpy(to, page + cell_offset(source, left), width);
+    } else {
+      for (size_t byte = 0; byte < width; byte += 2) {
+        to[byte] = ' ';
+        to[byte + 1] = attribute;
+      }
     }
   }
 }

@@ -72,6 +72,10 @@ bool interrupts_enabled();
 uint8_t peek(uint16_t seg, uint16_t offset);
 void poke(uint16_t seg, uint16_t offset, uint8_t value);
 void poke16(uint16_t seg, uint16_t offset, uint16_t value);  // low byte first
+// The `length` bytes from segment:offset as one store, for a run of cells
+// written at once: null unless every one of them lies inside a memory (a run
+// that would wrap or leave it is stored byte by byte through poke instead).
+uint8_t* memory_run(uint16_t seg, uint16_t offset, uint32_t length);
 
 // What the video BIOS keeps about the cursor of page 0 (its data area).
 struct CursorState {

@@ -55,6 +55,13 @@ void poke(uint16_t seg, uint16_t offset, uint8_t value) {
   memory[offset] = value;
 }
 
+uint8_t* memory_run(uint16_t seg, uint16_t offset, uint32_t length) {
+  uint32_t size = 0;
+  uint8_t* memory = memory_of(seg, size);
+  if (memory == nullptr || length > size || offset > size - length) return nullptr;
+  return memory + offset;
+}
+
 // A word store that would straddle the end of the memory keeps only its
 // low byte, as the bus would.
 void poke16(uint16_t seg, uint16_t offset, uint16_t value) {
