@@ -496,11 +496,17 @@ void send_row(int t, const uint8_t* line) {
   const int row = screen.top + t;
   const bool reaches_right_edge = screen.left + width == screen.columns;
   // Where the row's last run of one cell begins: from there on an erase to
-  // the end of the row can stand for the rest.
-  int tail = width - 1;
-  while (tail > 0 && line[(tail - 1) * 2] == line[tail * 2] &&
-         line[(tail - 1) * 2 + 1] == line[tail * 2 + 1])
-    --tail;
+  // the end of the row can stand for the rest. Found when first needed.
+  int tail = -1;
+  const auto tail_of_row = [&] {
+    if (tail < 0) {
+      tail = width - 1;
+      while (tail > 0 && line[(tail - 1) * 2] == line[tail * 2] &&
+             line[(tail - 1) * 2 + 1] == line[tail * 2 + 1])
+        --tail;
+    }
+    return tail;
+  };
   int c = 0;
   while (c < width) {
     const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
@@ -544,8 +550,8 @@ void send_row(int t, const uint8_t* line) {
     const bool erasable =
         is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
     // To the end of the row: the rest all the same space.
-    const int rest =
-        erasable && reaches_right_edge && screen.cap.el != nullptr && c >= tail ? width - c : 0;
+    const bool to_end = erasable && reaches_right_edge && screen.cap.el != nullptr;
+    const int rest = to_end && c >= tail_of_row() ? width - c : 0;
     const size_t literal = g.length * static_cast<size_t>(run);
     if (rest > 0 && cost(screen.cap.el) < literal) {
       cursor_to(row, column);
@@ -600,6 +606,32 @@ void send_row(int t, const uint8_t* line) {
       out.length += g.length;
       out.sgr_start = SIZE_MAX;
       ++screen.cursor_column;
+      shown[c * 2] = character;
+      shown[c * 2 + 1] = attribute;
+      ++c;
+      // The changed cells after it in the same rendition go the same way,
+      // as long as none begins a run of its own (a repeat or an erase) or
+      // needs the other character set: nothing else would be weighed for
+      // them, so they are not weighed one by one.
+      const bool look_erasable = look.erasable && (screen.cap.bce || look.pen.background < 0);
+      while (c < width && line[c * 2 + 1] == attribute) {
+        const uint8_t next = line[c * 2];
+        if (known && shown[c * 2] == next && shown[c * 2 + 1] == attribute) break;
+        if (c + 1 < width && line[(c + 1) * 2] == next && line[(c + 1) * 2 + 1] == attribute &&
+            (!known || shown[(c + 1) * 2] != next || shown[(c + 1) * 2 + 1] != attribute))
+          break;
+        const Glyph& h = glyph_of(next, attribute);
+        if (h.space ? look_erasable : !screen.utf8 && h.alternate != (screen.alternate == 1)) break;
+        if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
+          break;
+        std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
+        out.length += h.length;
+        ++screen.cursor_column;
+        shown[c * 2] = next;
+        shown[c * 2 + 1] = attribute;
+        ++c;
+      }
+      continue;
     } else {
       send_cell(row, column, character, attribute, c > 0 ? line + (c - 1) * 2 : nullptr);
     }
