@@ -6,7 +6,11 @@
 #include "pc/pc.h"
 #include "profile/profile.h"
 
-ConsoleState console;
+constexpr ConsoleState console_at_power_on{.display_method = Direct,
+                                           .screen_segment = pc::segment::color,
+                                           .page_offset = 0,
+                                           .status_port = pc::port::cga_status};
+ConsoleState console = console_at_power_on;
 
 namespace {
 
