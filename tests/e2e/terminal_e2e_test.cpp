@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "output_check.h"
 #include "profile/profile.h"
 #include "profile/writer.h"
@@ -25,41 +26,26 @@
 
 namespace {
 
+using e2e::alternate_off;
+using e2e::alternate_on;
 using e2e::Key;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
+using e2e::start_ms;
+using e2e::step_ms;
 using Clock = std::chrono::steady_clock;
-
-constexpr int start_ms = 10000;  // a sanitized build starts slowly
-constexpr int step_ms = 5000;
-
-const char* const alternate_on = "\x1b[?1049h";
-const char* const alternate_off = "\x1b[?1049l";
 
 // The whole title screen is on the terminal: its last row, then the cursor
 // where the title puts it, and nothing more on the way.
 bool title_shown(PtyTerminal& term) {
-  return term.wait_for_text(24, 8, "╚══╝ ╚", start_ms) &&
+  return e2e::wait_for_title(term) &&
          term.wait_until([&] { return term.cursor().row == 20 && term.cursor().column == 39; },
                          step_ms) &&
          term.wait_quiet(50, step_ms);
 }
 
-class Terminal : public testing::Test {
+class Terminal : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ov5-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  PtyOptions options() const {
-    PtyOptions o;
-    o.directory = directory_;
-    return o;
-  }
-
   // Starts the program and waits for the title screen.
   void start_at_title(PtyOptions o) {
     ASSERT_TRUE(term_.start(o)) << term_.error();
@@ -75,7 +61,7 @@ class Terminal : public testing::Test {
   }
 
   bool file_exists(const char* name) const {
-    return std::filesystem::exists(std::filesystem::path(directory_) / name);
+    return std::filesystem::exists(std::filesystem::path(directory()) / name);
   }
 
   // The full screen was left last: the alternate screen is off, as the
@@ -94,7 +80,6 @@ class Terminal : public testing::Test {
     EXPECT_GT(keypad_off, out.rfind("\x1b[?1h")) << "the cursor keys are back in normal mode";
   }
 
-  std::string directory_;
   PtyTerminal term_;
 };
 
@@ -281,7 +266,7 @@ TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
               std::string::npos)
         << testing::PrintToString(term.output());
     EXPECT_EQ(term.output().find(alternate_on), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
+    EXPECT_TRUE(std::filesystem::is_empty(directory())) << "no file is opened";
   }
 }
 
@@ -504,7 +489,7 @@ TEST_F(Terminal, KeysTypedFarAheadAreNotLost) {
   Profile quiet;  // refused keys without their tones, so that this is quick
   quiet.sound = 0;
   profile = quiet;
-  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
   start_at_title();
   go_to_first_page();
   term_.press(Key::Esc);
@@ -526,7 +511,7 @@ TEST_F(Terminal, EscapeBytesInAProfileTextShowAsGlyphs) {
                 "\x1b]0;PWNED\x07\x1b[2J\x9b"
                 "5n\x0e");
   profile = hostile;
-  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
   start_at_title();
   go_to_first_page();
   ASSERT_TRUE(term_.wait_for_screen_text("←]0;PWNED•←[2J¢5n♫", step_ms)) << term_.dump();
@@ -539,7 +524,7 @@ TEST_F(Terminal, EscapeBytesInAProfileTextShowAsGlyphs) {
 TEST_F(Terminal, WhatTheProgramPrintsAppearsAfterTheFullScreen) {
   // A directory where the profile should be: the save fails and the
   // program prints its message on standard output while full screen.
-  ASSERT_TRUE(std::filesystem::create_directory(directory_ + "/OV5.PRO"));
+  ASSERT_TRUE(std::filesystem::create_directory(directory() + "/OV5.PRO"));
   start_at_title();
   term_.press(Key::Enter);
   ASSERT_TRUE(term_.wait_until(
