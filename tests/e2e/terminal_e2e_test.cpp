@@ -53,6 +53,13 @@ class Terminal : public e2e::ProgramTest {
   }
   void start_at_title() { start_at_title(options()); }
 
+  // A program of its own, sent the signal once its title screen shows.
+  void signal_at_title(PtyTerminal& term, int signal_number) const {
+    ASSERT_TRUE(term.start(options()));
+    ASSERT_TRUE(title_shown(term));
+    term.send_signal(signal_number);
+  }
+
   // Any key but Esc at the title leads to the first page.
   void go_to_first_page() {
     term_.press(Key::Enter);
@@ -164,9 +171,7 @@ TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
-    ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(title_shown(term));
-    term.send_signal(signal_number);
+    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
     ASSERT_TRUE(term.wait_exit(step_ms));
     ASSERT_TRUE(term.exit_status()->signalled);
     EXPECT_EQ(term.exit_status()->signal, signal_number);
@@ -179,9 +184,7 @@ TEST_F(Terminal, ACrashRestoresTheTerminal) {
   for (const int signal_number : {SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
-    ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(title_shown(term));
-    term.send_signal(signal_number);
+    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
     ASSERT_TRUE(term.wait_exit(start_ms));
     // Ended by the signal, or by a sanitizer's report of it.
     const e2e::ExitStatus status = *term.exit_status();
