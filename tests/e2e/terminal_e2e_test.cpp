@@ -67,6 +67,14 @@ class Terminal : public e2e::ProgramTest {
     ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   }
 
+  // Esc on the first page: the quit question on row 24.
+  void go_to_quit_question() {
+    ASSERT_NO_FATAL_FAILURE(start_at_title());
+    ASSERT_NO_FATAL_FAILURE(go_to_first_page());
+    term_.press(Key::Esc);
+    ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  }
+
   bool file_exists(const char* name) const {
     return std::filesystem::exists(std::filesystem::path(directory()) / name);
   }
@@ -352,10 +360,7 @@ TEST_F(Terminal, UnknownEscapeSequencesAndCtrlLAreNoKeys) {
 }
 
 TEST_F(Terminal, EveryToneRingsTheBell) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   const int bells = term_.bells();
   term_.send("x");  // refused: the two tones of the error beep
   ASSERT_TRUE(term_.wait_until([&] { return term_.bells() == bells + 2; }, step_ms))
@@ -367,10 +372,7 @@ TEST_F(Terminal, EveryToneRingsTheBell) {
 // Each error beep is two tones of one tick each, so ten refused keys take
 // twenty ticks (1.1 s), not a tick more for every tone.
 TEST_F(Terminal, TenRefusedKeysTakeTheirTwentyTicks) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   const int bells = term_.bells();
   const Clock::time_point sent = Clock::now();
@@ -470,10 +472,7 @@ TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
 // Keys typed while a tone sounds are read as they come: Esc, a pause, and
 // a key are Esc and the key, even if both were typed before the tone ended.
 TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   const int bells = term_.bells();
   term_.send("x");  // refused: two tones, about 110 ms
@@ -493,10 +492,7 @@ TEST_F(Terminal, KeysTypedFarAheadAreNotLost) {
   quiet.sound = 0;
   profile = quiet;
   ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   term_.send(std::string(100, 'x') + "n");  // 100 refused, then the answer that stays
   ASSERT_TRUE(term_.wait_until(
       [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
