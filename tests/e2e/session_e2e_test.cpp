@@ -21,15 +21,25 @@ using e2e::step_ms;
 // Keys typed at the program, each answer awaited.
 class Typing : public e2e::ProgramTest {
  protected:
-  // The answer to the last key is complete once the output has paused.
-  void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
-  void press(Key k) {
-    term.press(k);
+  // The answer to the last key is complete once it has begun and the output
+  // has paused. Waiting for it to begin keeps a busy machine, which may run
+  // the program later than the pause lasts, from reading the screen too
+  // early; a key with no answer costs the first wait's second.
+  void settle(size_t output_before) {
+    term.wait_until([&] { return term.output().size() > output_before; }, 1000);
     settle();
   }
+  // After a wait that has seen the answer begin.
+  void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
+  void press(Key k) {
+    const size_t before = term.output().size();
+    term.press(k);
+    settle(before);
+  }
   void type(const char* text) {
+    const size_t before = term.output().size();
     term.type(text);
-    settle();
+    settle(before);
   }
 
   PtyTerminal term;
@@ -242,8 +252,7 @@ TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
   ASSERT_TRUE(term.wait_for_screen_text("Data Entry Defaults", step_ms)) << term.dump();
   press(Key::Down);
   press(Key::Down);  // the file name
-  term.type("ORV");
-  settle();
+  type("ORV");
   EXPECT_EQ(term.text(3, 43, 3), "ORV") << term.dump();
   EXPECT_TRUE(term.cursor().visible);
   EXPECT_EQ(term.cursor().row, 3);
@@ -254,8 +263,7 @@ TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
   EXPECT_EQ(term.text(23, 19, 43), "Do you want to Quit without saving? [Y/N] Y") << term.dump();
   EXPECT_EQ(term.cursor().row, 23);
   EXPECT_EQ(term.cursor().column, 61);
-  term.type("n");
-  settle();
+  type("n");
   EXPECT_EQ(term.text(23, 8, 16), "<PgDn> next page") << term.dump();
 
   // The save question, accepted: the file is written.
