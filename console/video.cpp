@@ -6,7 +6,11 @@
 #include "pc/pc.h"
 #include "profile/profile.h"
 
-ConsoleState console;
+constexpr ConsoleState console_at_power_on{.display_method = Direct,
+                                           .screen_segment = pc::segment::color,
+                                           .page_offset = 0,
+                                           .status_port = pc::port::cga_status};
+ConsoleState console = console_at_power_on;
 
 namespace {
 
@@ -170,20 +174,25 @@ void set_cursor_pos(int16_t row, int16_t column) {
   pc::int10(r);
 }
 
-int16_t get_cursor_row() {
+namespace {
+
+// The video BIOS's report on page 0's cursor: the row in DH, the column in DL.
+pc::Registers read_cursor() {
   pc::Registers r;
   r.a.set_h(0x03);
   r.b.set_h(0);
   pc::int10(r);
-  return r.d.h();
+  return r;
+}
+
+}  // namespace
+
+int16_t get_cursor_row() {
+  return read_cursor().d.h();
 }
 
 int16_t get_cursor_column() {
-  pc::Registers r;
-  r.a.set_h(0x03);
-  r.b.set_h(0);
-  pc::int10(r);
-  return r.d.l();
+  return read_cursor().d.l();
 }
 
 void set_cursor_shape(int16_t shape) {

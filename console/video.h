@@ -16,13 +16,18 @@ enum DisplayMethod : int16_t { Direct = 0, SnowSafe = 1, Bios = 2 };
 
 enum CursorShape : int16_t { Underline = 1, Block = 2, TopBar = 3, Hidden = 4 };
 
+// Where the console writes and whose retrace it waits for. The addresses
+// are the PC's, named in its header, which not every layer that includes
+// this one may see; so the power-on values stand beside the console's code.
 struct ConsoleState {
-  int16_t display_method = Direct;  // nothing in the program changes it
-  uint16_t screen_segment = 0xB800;
-  uint16_t page_offset = 0;
-  uint16_t status_port = 0x3DA;  // the colour adapter's status register
+  int16_t display_method;  // nothing in the program changes it
+  uint16_t screen_segment;
+  uint16_t page_offset;
+  uint16_t status_port;  // the colour adapter's status register
 };
 extern ConsoleState console;
+// As the console starts: Direct into the colour adapter's memory, offset 0.
+extern const ConsoleState console_at_power_on;
 
 int16_t get_video_mode();
 void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attribute);

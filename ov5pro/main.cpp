@@ -78,6 +78,19 @@ std::string indented(const char* text, int indent) {
   return out;
 }
 
+// One entry of a list in the help: `term` after two spaces in a column of
+// `width`, then `description` with its lines indented to that column. A
+// term that fills the column (the longest synopsis) has a line of its own.
+std::string list_entry(const char* term, const char* description, int width) {
+  const auto column = static_cast<size_t>(width);
+  std::string entry = std::string("  ") + term;
+  if (entry.size() >= column)
+    entry += "\n" + std::string(column, ' ');
+  else
+    entry.resize(column, ' ');
+  return entry + indented(description, width) + "\n";
+}
+
 std::string help_text() {
   std::string text =
       "Usage: ov5pro COMMAND [OPTION]... [ARGUMENT]...\n"
@@ -86,15 +99,7 @@ std::string help_text() {
       "is only read may be \"-\", standard input.\n"
       "\n"
       "Commands:\n";
-  for (const CommandHelp& c : commands) {
-    std::string synopsis = std::string("  ") + c.synopsis;
-    // The longest synopsis has a line of its own.
-    if (synopsis.size() > 28)
-      synopsis += "\n" + std::string(29, ' ');
-    else
-      synopsis.resize(29, ' ');
-    text += synopsis + indented(c.description, 29) + "\n";
-  }
+  for (const CommandHelp& c : commands) text += list_entry(c.synopsis, c.description, 29);
   text +=
       "\n"
       "Options:\n"
@@ -105,12 +110,8 @@ std::string help_text() {
       "  --version                  show the version and exit\n"
       "\n"
       "Exit status:\n";
-  for (const CommandHelp& c : commands) {
-    if (std::strcmp(c.name, "help") == 0) continue;
-    std::string name = std::string("  ") + c.name;
-    name.resize(9, ' ');
-    text += name + indented(c.status, 9) + "\n";
-  }
+  for (const CommandHelp& c : commands)
+    if (std::strcmp(c.name, "help") != 0) text += list_entry(c.name, c.status, 9);
   text +=
       "  2 for a usage error or a failed write on standard output, whatever the\n"
       "  command; a failed save is 1 for set and new alike.\n"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "pc/cp437.h"
 #include "pc/us_keyboard.h"
+#include "text/cp437.h"
 
 namespace pc::terminal {
 namespace {
@@ -279,7 +279,7 @@ Step decode_utf8(const unsigned char* p, size_t n, bool final) {
     }
     c = c << 6 | (p[i] & 0x3F);
   }
-  const int byte = pc::cp437_from_unicode(c);
+  const int byte = text::cp437_from_unicode(c);
   // Typed by its code, as with Alt and the keypad: no scan code.
   return done(need + 1, byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : DecodedKey{});
 }
@@ -564,7 +564,7 @@ Step decode_escape(const KeyTable& table, const unsigned char* p, size_t n, bool
 // A character of an 8-bit character set, one byte.
 Step decode_byte(char32_t (*byte_charset)(unsigned char), unsigned char byte) {
   const char32_t c = byte_charset(byte);
-  const int cp437 = c != 0 ? pc::cp437_from_unicode(c) : -1;
+  const int cp437 = c != 0 ? text::cp437_from_unicode(c) : -1;
   return done(1, cp437 > 0 ? bios_key(static_cast<uint16_t>(cp437)) : DecodedKey{});
 }
 

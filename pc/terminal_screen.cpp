@@ -17,9 +17,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/terminal_terminfo.h"
+#include "text/cp437.h"
 
 namespace pc::terminal {
 namespace {
@@ -737,7 +737,7 @@ void make_glyphs() {
     const char32_t unicode = unicode_glyph(static_cast<uint8_t>(byte));
     if (screen.utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
       std::string bytes;
-      pc::append_utf8(bytes, unicode);
+      text::append_utf8(bytes, unicode);
       std::memcpy(g.bytes, bytes.data(), bytes.size());
       g.length = static_cast<uint8_t>(bytes.size());
       g.space = g.length == 1 && g.bytes[0] == ' ';

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "pc/cp437.h"
+#include "text/cp437.h"
 
 namespace pc::terminal {
 namespace {
@@ -127,7 +127,7 @@ bool is_control_character(uint32_t c) {
 }
 
 char32_t unicode_glyph(uint8_t byte) {
-  const char32_t glyph = pc::cp437_glyphs[byte];
+  const char32_t glyph = text::cp437_glyphs[byte];
   return is_control_character(glyph) ? U' ' : glyph;
 }
 

@@ -8,18 +8,16 @@
 #include <random>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "output_check.h"
 #include "profile/profile.h"
 #include "profile/writer.h"
 #include "pty_terminal.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int start_ms = 10000;
-constexpr int step_ms = 5000;
+using e2e::step_ms;
 
 // Ctrl-C and Ctrl-Z end or stop the program by design, and Ctrl-\ is SIGQUIT
 // again the moment the program gives the terminal back while keys are still
@@ -60,7 +58,7 @@ TEST(ByteFuzz, RandomTerminalInputNeverBreaksTheProgram) {
     // A sanitizer report must not pass for a failed save's status 1.
     o.environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=halt_on_error=1:exitcode=87"};
     ASSERT_TRUE(term.start(o)) << term.error();
-    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+    ASSERT_TRUE(e2e::wait_for_title(term)) << term.dump();
 
     std::mt19937 rng(seed);
     const int chunks = std::uniform_int_distribution<int>(20, 200)(rng);
@@ -80,7 +78,7 @@ TEST(ByteFuzz, RandomTerminalInputNeverBreaksTheProgram) {
     // Once the normal screen is back, the terminal echoes what is still
     // being typed; only what the program sent before that is its own.
     const std::string& out = term.output();
-    const size_t restored = out.rfind("\x1b[?1049l");
+    const size_t restored = out.rfind(e2e::alternate_off);
     EXPECT_EQ(e2e::find_stray_control(std::string_view(out).substr(0, restored)), "");
   }
   std::printf("%d sessions of random terminal input\n", sessions);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "pty_terminal.h"
 #include "support/strace_calls.h"
 
@@ -23,9 +24,8 @@ namespace {
 using e2e::Key;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
-
-constexpr int start_ms = 10000;  // a sanitized build starts slowly
-constexpr int step_ms = 5000;
+using e2e::start_ms;
+using e2e::step_ms;
 constexpr char strace_path[] = "/usr/bin/strace";
 
 bool same_modes(const termios& a, const termios& b) {
@@ -35,7 +35,7 @@ bool same_modes(const termios& a, const termios& b) {
 
 // The last of the title screen's rows is on the terminal.
 bool title_shown(const PtyTerminal& term) {
-  return term.screen().contains("╚══╝ ╚══");
+  return term.screen().contains(e2e::title_last_row);
 }
 
 // Esc at the title screen: the shortest whole session, start-up and exit.
@@ -48,21 +48,16 @@ void run_session(PtyTerminal& term) {
   term.wait_exit(step_ms);
 }
 
-class CrashWalk : public testing::Test {
+class CrashWalk : public e2e::ProgramTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ov5-crash-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     // No core file for each crash.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
 
   PtyOptions under_strace(std::vector<std::string> strace_arguments) const {
-    PtyOptions o;
-    o.directory = directory_;
+    PtyOptions o = options();
     o.program = strace_path;
     strace_arguments.insert(strace_arguments.begin(), "-qq");
     strace_arguments.push_back(e2e::ov5setup_path);
@@ -72,8 +67,6 @@ class CrashWalk : public testing::Test {
     o.environment.push_back("ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
     return o;
   }
-
-  std::string directory_;
 };
 
 TEST_F(CrashWalk, ACrashAtAnySystemCallOfASessionLeavesTheTerminalAsItWas) {
@@ -92,7 +85,7 @@ TEST_F(CrashWalk, ACrashAtAnySystemCallOfASessionLeavesTheTerminalAsItWas) {
   }
 
   // Every call from the first look at the terminal to the end.
-  const std::string log = directory_ + "/trace.log";
+  const std::string log = directory() + "/trace.log";
   {
     PtyTerminal term;
     ASSERT_TRUE(term.start(under_strace({"-o", log}))) << term.error();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "pty_terminal.h"
 
 namespace {
@@ -39,8 +40,8 @@ TEST(FrontDoor, MakeRunShowsTheTitleScreenAndEscLeavesWithStatusZero) {
   e2e::PtyTerminal term;
   ASSERT_TRUE(term.start(options)) << term.error();
 
-  ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", 60000)) << term.output() << "\n" << term.dump();
-  ASSERT_TRUE(term.wait_quiet(50, 5000));
+  ASSERT_TRUE(e2e::wait_for_title(term, 60000)) << term.output() << "\n" << term.dump();
+  ASSERT_TRUE(term.wait_quiet(50, e2e::step_ms));
   term.press(e2e::Key::Esc);
   ASSERT_TRUE(term.wait_exit(20000)) << term.dump();
   const auto status = term.exit_status();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "profile/profile.h"
 #include "profile/writer.h"
 #include "pty_terminal.h"
@@ -25,10 +26,7 @@ namespace {
 using e2e::Key;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
-
-constexpr int start_ms = 10000;  // a sanitized build starts slowly
-constexpr int step_ms = 5000;
-const char* const alternate_off = "\x1b[?1049l";
+using e2e::step_ms;
 
 std::vector<std::string> entries(const std::string& directory) {
   std::vector<std::string> names;
@@ -49,22 +47,17 @@ std::vector<unsigned char> image(const Profile& p) {
   return {bytes, bytes + sizeof bytes};
 }
 
-class SaveRefused : public testing::Test {
+class SaveRefused : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ov5-save-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
+  // The test's directory goes once its own file system is gone from it.
   void TearDown() override {
-    if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
-    std::filesystem::remove_all(directory_);
+    if (mounted_) umount2(directory().c_str(), MNT_DETACH);
   }
 
   // The stored profile, as a load leaves it, so that only the change differs.
   void write_stored_profile() {
     profile = stored();
-    ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+    ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
   }
   static Profile stored() {
     Profile p;
@@ -72,15 +65,9 @@ class SaveRefused : public testing::Test {
     return p;
   }
 
-  PtyOptions options() const {
-    PtyOptions o;
-    o.directory = directory_;
-    return o;
-  }
-
   // From the title to a save of the first page with the sound turned off.
   void turn_sound_off_and_save(PtyTerminal& term) {
-    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+    ASSERT_TRUE(e2e::wait_for_title(term)) << term.dump();
     term.press(Key::Enter);
     ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
     term.type(" ");
@@ -112,7 +99,7 @@ class SaveRefused : public testing::Test {
   }
   static std::string after_full_screen(const PtyTerminal& term) {
     const std::string& out = term.output();
-    const size_t off = out.rfind(alternate_off);
+    const size_t off = out.rfind(e2e::alternate_off);
     return off == std::string::npos ? "" : out.substr(off);
   }
   static void expect_terminal_given_back(const PtyTerminal& term) {
@@ -120,7 +107,6 @@ class SaveRefused : public testing::Test {
     EXPECT_TRUE(term.cursor().visible);
   }
 
-  std::string directory_;
   bool mounted_ = false;
 };
 
@@ -128,13 +114,13 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   // A small file system of the test's own, in a mount namespace of its own.
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
-  ASSERT_EQ(mount("tmpfs", directory_.c_str(), "tmpfs", 0, "size=64k,mode=0755"), 0)
+  ASSERT_EQ(mount("tmpfs", directory().c_str(), "tmpfs", 0, "size=64k,mode=0755"), 0)
       << std::strerror(errno);
   mounted_ = true;
   write_stored_profile();
-  const std::vector<unsigned char> old = bytes_of(directory_ + "/OV5.PRO");
+  const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
   {
-    std::ofstream filler(directory_ + "/filler", std::ios::binary);
+    std::ofstream filler(directory() + "/filler", std::ios::binary);
     const std::string block(4096, 'x');
     for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
   }
@@ -143,21 +129,21 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   ASSERT_TRUE(term.start(options())) << term.error();
   turn_sound_off_and_save(term);
   ASSERT_TRUE(term.wait_for_text(24, 0, "error message", step_ms)) << term.dump();
-  EXPECT_EQ(bytes_of(directory_ + "/OV5.PRO"), old);
-  EXPECT_EQ(entries(directory_), (std::vector<std::string>{"OV5.PRO", "filler"}));
+  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
+  EXPECT_EQ(entries(directory()), (std::vector<std::string>{"OV5.PRO", "filler"}));
   expect_failure_shown(term, "No space left on device");
 
-  std::filesystem::remove(directory_ + "/filler");  // the user makes room
+  std::filesystem::remove(directory() + "/filler");  // the user makes room
   save(term);
   ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
   ASSERT_TRUE(term.exit_status()->exited);
   EXPECT_EQ(term.exit_status()->code, 0);
   Profile changed = stored();
   changed.sound = 0;
-  EXPECT_EQ(bytes_of(directory_ + "/OV5.PRO"), image(changed));
-  EXPECT_EQ(entries(directory_), std::vector<std::string>{"OV5.PRO"});
+  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), image(changed));
+  EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
   EXPECT_NE(
-      after_full_screen(term).find("error message\r\nSaved " + directory_ +
+      after_full_screen(term).find("error message\r\nSaved " + directory() +
                                    "/OV5.PRO\r\n"
                                    "ov5setup: cannot save OV5.PRO: No space left on device\r\n"),
       std::string::npos)
@@ -167,7 +153,7 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
 
 TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
   write_stored_profile();
-  const std::vector<unsigned char> old = bytes_of(directory_ + "/OV5.PRO");
+  const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
   PtyOptions o = options();
   o.program = "/usr/bin/prlimit";
   o.arguments = {"--fsize=100", e2e::ov5setup_path};
@@ -179,8 +165,8 @@ TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
   leave_without_saving(term);
   ASSERT_TRUE(term.exit_status()->exited) << "not ended by SIGXFSZ";
   EXPECT_EQ(term.exit_status()->code, 1);
-  EXPECT_EQ(bytes_of(directory_ + "/OV5.PRO"), old);
-  EXPECT_EQ(entries(directory_), std::vector<std::string>{"OV5.PRO"});
+  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
+  EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
   EXPECT_NE(after_full_screen(term).find(
                 "error message\r\nov5setup: cannot save OV5.PRO: File too large\r\n"),
             std::string::npos)
@@ -191,7 +177,7 @@ TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
 TEST_F(SaveRefused, WithStandardErrorClosedTheMessageStillReachesStandardOutput) {
   // A link into a directory that is not there: no profile to read, and none
   // that can be written.
-  std::filesystem::create_symlink("missing/OV5.PRO", directory_ + "/OV5.PRO");
+  std::filesystem::create_symlink("missing/OV5.PRO", directory() + "/OV5.PRO");
   PtyOptions o = options();
   o.program = "/bin/sh";
   o.arguments = {"-c", "exec 2>&-; exec \"$0\"", e2e::ov5setup_path};

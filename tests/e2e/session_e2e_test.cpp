@@ -5,45 +5,51 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "profile/profile.h"
 #include "profile/writer.h"
 #include "pty_terminal.h"
 #include "support/byte_diff.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using e2e::Key;
 using e2e::PtyTerminal;
-
-constexpr int start_ms = 10000;  // a sanitized build starts slowly
-constexpr int step_ms = 5000;
+using e2e::start_ms;
+using e2e::step_ms;
 
 // Keys typed at the program, each answer awaited.
-class Typing : public testing::Test {
+class Typing : public e2e::ProgramTest {
  protected:
-  // The answer to the last key is complete once the output has paused.
+  // The answer to the last key is complete once it has begun and the output
+  // has paused. Waiting for it to begin keeps a busy machine, which may run
+  // the program later than the pause lasts, from reading the screen too
+  // early; a key with no answer costs the first wait's second.
+  void settle(size_t output_before) {
+    term.wait_until([&] { return term.output().size() > output_before; }, 1000);
+    settle();
+  }
+  // After a wait that has seen the answer begin.
   void settle() { ASSERT_TRUE(term.wait_quiet(60, step_ms)) << term.dump(); }
   void press(Key k) {
+    const size_t before = term.output().size();
     term.press(k);
-    settle();
+    settle(before);
   }
   void type(const char* text) {
+    const size_t before = term.output().size();
     term.type(text);
-    settle();
+    settle(before);
   }
 
-  TempDir dir;
   PtyTerminal term;
 };
 
 class Session : public Typing {
  protected:
   void SetUp() override {
-    e2e::PtyOptions o;
-    o.directory = dir.path().string();
-    ASSERT_TRUE(term.start(o)) << term.error();
-    ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+    ASSERT_TRUE(term.start(options())) << term.error();
+    ASSERT_TRUE(e2e::wait_for_title(term)) << term.dump();
     term.press(Key::Enter);
     ASSERT_TRUE(term.wait_for_screen_text("General Defaults  (Screen 1 of 6)", step_ms));
     settle();
@@ -117,7 +123,7 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
   EXPECT_EQ(term.exit_status()->code, 0);
   // Once the normal screen is back, the file written is named in full.
   const std::string& out = term.output();
-  const size_t normal_screen = out.rfind("\x1b[?1049l");
+  const size_t normal_screen = out.rfind(e2e::alternate_off);
   ASSERT_NE(normal_screen, std::string::npos);
   EXPECT_NE(
       out.find("Saved " + std::filesystem::canonical(dir.path() / "OV5.PRO").string() + "\r\n",
@@ -144,14 +150,13 @@ namespace {
 // A save that fails says so on row 24 and, once the full screen is gone,
 // where the user can read it; leaving without a good save after it, the
 // status tells a script.
-TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
-  TempDir dir;
+class FailedSave : public e2e::ProgramTest {};
+
+TEST_F(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   std::filesystem::create_directory(dir.path() / "OV5.PRO");  // cannot be replaced
-  e2e::PtyOptions o;
-  o.directory = dir.path().string();
   PtyTerminal term;
-  ASSERT_TRUE(term.start(o)) << term.error();
-  ASSERT_TRUE(term.wait_for_text(24, 8, "╚══╝ ╚", start_ms)) << term.dump();
+  ASSERT_TRUE(term.start(options())) << term.error();
+  ASSERT_TRUE(e2e::wait_for_title(term)) << term.dump();
   term.press(Key::Enter);
   // The directory cannot be read as a profile either: the message waits.
   ASSERT_TRUE(term.wait_for_screen_text("Error reading profile", step_ms)) << term.dump();
@@ -173,7 +178,7 @@ TEST(FailedSave, TheMessageAndItsCauseFollowTheNormalScreen) {
   EXPECT_EQ(term.exit_status()->code, 1);
 
   const std::string& out = term.output();
-  const size_t normal_screen = out.rfind("\x1b[?1049l");
+  const size_t normal_screen = out.rfind(e2e::alternate_off);
   ASSERT_NE(normal_screen, std::string::npos);
   const std::string after = out.substr(normal_screen);
   EXPECT_NE(after.find("error message\r\nov5setup: cannot save OV5.PRO: Is a directory\r\n"),
@@ -191,8 +196,7 @@ namespace {
 class Session24 : public Typing {
  protected:
   bool start() {
-    e2e::PtyOptions o;
-    o.directory = dir.path().string();
+    e2e::PtyOptions o = options();
     o.rows = 24;
     return term.start(o);
   }
@@ -248,8 +252,7 @@ TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
   ASSERT_TRUE(term.wait_for_screen_text("Data Entry Defaults", step_ms)) << term.dump();
   press(Key::Down);
   press(Key::Down);  // the file name
-  term.type("ORV");
-  settle();
+  type("ORV");
   EXPECT_EQ(term.text(3, 43, 3), "ORV") << term.dump();
   EXPECT_TRUE(term.cursor().visible);
   EXPECT_EQ(term.cursor().row, 3);
@@ -260,8 +263,7 @@ TEST_F(Session24, EveryScreenAndBothQuestionsFitIn24Rows) {
   EXPECT_EQ(term.text(23, 19, 43), "Do you want to Quit without saving? [Y/N] Y") << term.dump();
   EXPECT_EQ(term.cursor().row, 23);
   EXPECT_EQ(term.cursor().column, 61);
-  term.type("n");
-  settle();
+  type("n");
   EXPECT_EQ(term.text(23, 8, 16), "<PgDn> next page") << term.dump();
 
   // The save question, accepted: the file is written.

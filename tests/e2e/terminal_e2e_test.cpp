@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "output_check.h"
 #include "profile/profile.h"
 #include "profile/writer.h"
@@ -25,47 +26,39 @@
 
 namespace {
 
+using e2e::alternate_off;
+using e2e::alternate_on;
 using e2e::Key;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
+using e2e::start_ms;
+using e2e::step_ms;
 using Clock = std::chrono::steady_clock;
-
-constexpr int start_ms = 10000;  // a sanitized build starts slowly
-constexpr int step_ms = 5000;
-
-const char* const alternate_on = "\x1b[?1049h";
-const char* const alternate_off = "\x1b[?1049l";
 
 // The whole title screen is on the terminal: its last row, then the cursor
 // where the title puts it, and nothing more on the way.
 bool title_shown(PtyTerminal& term) {
-  return term.wait_for_text(24, 8, "╚══╝ ╚", start_ms) &&
+  return e2e::wait_for_title(term) &&
          term.wait_until([&] { return term.cursor().row == 20 && term.cursor().column == 39; },
                          step_ms) &&
          term.wait_quiet(50, step_ms);
 }
 
-class Terminal : public testing::Test {
+class Terminal : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ov5-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  PtyOptions options() const {
-    PtyOptions o;
-    o.directory = directory_;
-    return o;
-  }
-
   // Starts the program and waits for the title screen.
   void start_at_title(PtyOptions o) {
     ASSERT_TRUE(term_.start(o)) << term_.error();
     ASSERT_TRUE(title_shown(term_)) << term_.dump();
   }
   void start_at_title() { start_at_title(options()); }
+
+  // A program of its own, sent the signal once its title screen shows.
+  void signal_at_title(PtyTerminal& term, int signal_number) const {
+    ASSERT_TRUE(term.start(options()));
+    ASSERT_TRUE(title_shown(term));
+    term.send_signal(signal_number);
+  }
 
   // Any key but Esc at the title leads to the first page.
   void go_to_first_page() {
@@ -74,8 +67,16 @@ class Terminal : public testing::Test {
     ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   }
 
+  // Esc on the first page: the quit question on row 24.
+  void go_to_quit_question() {
+    ASSERT_NO_FATAL_FAILURE(start_at_title());
+    ASSERT_NO_FATAL_FAILURE(go_to_first_page());
+    term_.press(Key::Esc);
+    ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  }
+
   bool file_exists(const char* name) const {
-    return std::filesystem::exists(std::filesystem::path(directory_) / name);
+    return std::filesystem::exists(std::filesystem::path(directory()) / name);
   }
 
   // The full screen was left last: the alternate screen is off, as the
@@ -94,7 +95,6 @@ class Terminal : public testing::Test {
     EXPECT_GT(keypad_off, out.rfind("\x1b[?1h")) << "the cursor keys are back in normal mode";
   }
 
-  std::string directory_;
   PtyTerminal term_;
 };
 
@@ -179,9 +179,7 @@ TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
-    ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(title_shown(term));
-    term.send_signal(signal_number);
+    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
     ASSERT_TRUE(term.wait_exit(step_ms));
     ASSERT_TRUE(term.exit_status()->signalled);
     EXPECT_EQ(term.exit_status()->signal, signal_number);
@@ -194,9 +192,7 @@ TEST_F(Terminal, ACrashRestoresTheTerminal) {
   for (const int signal_number : {SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(signal_number);
     PtyTerminal term;
-    ASSERT_TRUE(term.start(options()));
-    ASSERT_TRUE(title_shown(term));
-    term.send_signal(signal_number);
+    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
     ASSERT_TRUE(term.wait_exit(start_ms));
     // Ended by the signal, or by a sanitizer's report of it.
     const e2e::ExitStatus status = *term.exit_status();
@@ -281,7 +277,7 @@ TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
               std::string::npos)
         << testing::PrintToString(term.output());
     EXPECT_EQ(term.output().find(alternate_on), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "no file is opened";
+    EXPECT_TRUE(std::filesystem::is_empty(directory())) << "no file is opened";
   }
 }
 
@@ -364,10 +360,7 @@ TEST_F(Terminal, UnknownEscapeSequencesAndCtrlLAreNoKeys) {
 }
 
 TEST_F(Terminal, EveryToneRingsTheBell) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   const int bells = term_.bells();
   term_.send("x");  // refused: the two tones of the error beep
   ASSERT_TRUE(term_.wait_until([&] { return term_.bells() == bells + 2; }, step_ms))
@@ -379,10 +372,7 @@ TEST_F(Terminal, EveryToneRingsTheBell) {
 // Each error beep is two tones of one tick each, so ten refused keys take
 // twenty ticks (1.1 s), not a tick more for every tone.
 TEST_F(Terminal, TenRefusedKeysTakeTheirTwentyTicks) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   const int bells = term_.bells();
   const Clock::time_point sent = Clock::now();
@@ -482,10 +472,7 @@ TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
 // Keys typed while a tone sounds are read as they come: Esc, a pause, and
 // a key are Esc and the key, even if both were typed before the tone ended.
 TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  go_to_quit_question();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   const int bells = term_.bells();
   term_.send("x");  // refused: two tones, about 110 ms
@@ -504,11 +491,8 @@ TEST_F(Terminal, KeysTypedFarAheadAreNotLost) {
   Profile quiet;  // refused keys without their tones, so that this is quick
   quiet.sound = 0;
   profile = quiet;
-  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
-  start_at_title();
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
+  go_to_quit_question();
   term_.send(std::string(100, 'x') + "n");  // 100 refused, then the answer that stays
   ASSERT_TRUE(term_.wait_until(
       [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
@@ -526,7 +510,7 @@ TEST_F(Terminal, EscapeBytesInAProfileTextShowAsGlyphs) {
                 "\x1b]0;PWNED\x07\x1b[2J\x9b"
                 "5n\x0e");
   profile = hostile;
-  ASSERT_EQ(save_profile_file((directory_ + "/OV5.PRO").c_str()), 0) << save_error();
+  ASSERT_EQ(save_profile_file((directory() + "/OV5.PRO").c_str()), 0) << save_error();
   start_at_title();
   go_to_first_page();
   ASSERT_TRUE(term_.wait_for_screen_text("←]0;PWNED•←[2J¢5n♫", step_ms)) << term_.dump();
@@ -539,7 +523,7 @@ TEST_F(Terminal, EscapeBytesInAProfileTextShowAsGlyphs) {
 TEST_F(Terminal, WhatTheProgramPrintsAppearsAfterTheFullScreen) {
   // A directory where the profile should be: the save fails and the
   // program prints its message on standard output while full screen.
-  ASSERT_TRUE(std::filesystem::create_directory(directory_ + "/OV5.PRO"));
+  ASSERT_TRUE(std::filesystem::create_directory(directory() + "/OV5.PRO"));
   start_at_title();
   term_.press(Key::Enter);
   ASSERT_TRUE(term_.wait_until(

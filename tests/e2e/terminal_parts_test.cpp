@@ -6,10 +6,10 @@
 #include <string>
 
 #include "output_check.h"
-#include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/terminal_clock.h"
 #include "pc/terminal_style.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "output_check.h"
-#include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "pc/terminal_style.h"
 #include "pc/terminal_terminfo.h"
+#include "text/cp437.h"
 #include "vt_screen.h"
 
 namespace {
@@ -101,7 +101,7 @@ void set_cursor(int row, int column, uint8_t start, uint8_t end) {
 std::string cell_mismatch(const e2e::Cell& cell, uint8_t character, uint8_t attribute,
                           Adapter adapter, bool utf8) {
   const CellStyle style = cell_style(attribute, adapter);
-  const bool space = style.blank || pc::cp437_glyphs[character] == U' ';
+  const bool space = style.blank || text::cp437_glyphs[character] == U' ';
   std::string why;
   if (utf8) {
     const std::string expected = e2e::utf8_of(style.blank ? U' ' : unicode_glyph(character));

@@ -893,7 +893,8 @@ TEST_F(Ov5pro, HelpCommandsAndTheStatusOfAFailedSave) {
   // The help says what a failed save gives, and set and new give it.
   const std::string help = ov5pro({"--help"}).out;
   EXPECT_NE(help.find("a failed save is 1 for set and new alike"), std::string::npos);
-  write_file("OV5.PRO", defaults_image());
+  // Read-only, in a read-only directory, whoever runs the test.
+  write_file("OV5.PRO", defaults_image(), 0444);
   if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
   const Outcome set = ov5pro({"set", "OV5.PRO", "sound=OFF"});

@@ -560,6 +560,7 @@ TEST_F(WriterTest, AHardLinkedProfileIsRewrittenForEveryName) {
 
 TEST_F(WriterTest, OwnerGroupAndModeOfTheOldFileAreKept) {
   // Root can give the new file the old one's owner: it replaces the old.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t other = 65534;
   const Bytes old = old_file();
   write_file("OV5.PRO", old, 0604);
@@ -579,6 +580,7 @@ TEST_F(WriterTest, OwnerGroupAndModeOfTheOldFileAreKept) {
 }
 
 TEST_F(WriterTest, AnotherUsersWritableProfileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file of root's to another user";
   const Bytes old = old_file();
   write_file("OV5.PRO", old, 0666);  // root's, writable by all
   struct stat before {};

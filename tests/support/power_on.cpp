@@ -9,7 +9,7 @@
 
 void power_on(uint8_t video_mode) {
   pc::scripted::start(video_mode);
-  console = ConsoleState{};
+  console = console_at_power_on;
   field_editor = FieldEditor{};
   profile = Profile{};
   reset_value_texts();
