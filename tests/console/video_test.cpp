@@ -159,6 +159,37 @@ TEST_F(VideoTest, CellsLandWhereTheScreenSegmentSays) {
   EXPECT_EQ(pc::peek(0xB800, 0), 'C');
 }
 
+TEST_F(VideoTest, DirectRunsPastTheEndOfTheMemoryKeepWhatLiesInside) {
+  // Four cells from two before the end of the monochrome memory (4096 bytes),
+  // and from the last offset of all, where the 16-bit address wraps to 0.
+  struct Case {
+    uint16_t page_offset;
+    bool fill;
+  };
+  for (const Case c : {Case{4092, false}, Case{4092, true}, Case{0xFFFE, false}}) {
+    ps::start(7);
+    console.screen_segment = pc::segment::mono;
+    console.page_offset = c.page_offset;
+    if (c.fill)
+      fill_blank(0, 0, 0, 3, 0x70);
+    else
+      put_text(0, 0, "abcd", 0x70);
+    console.page_offset = 0;
+    const uint16_t seg = pc::segment::mono;
+    if (c.page_offset == 4092) {
+      EXPECT_EQ(pc::peek(seg, 4092), c.fill ? ' ' : 'a');
+      EXPECT_EQ(pc::peek(seg, 4094), c.fill ? ' ' : 'b');
+      EXPECT_EQ(pc::peek(seg, 4095), 0x70);
+      EXPECT_EQ(ps::char_at(0, 0), ' ');  // nothing wrapped to the start
+      EXPECT_EQ(ps::attr_at(0, 0), 0x07);
+    } else {
+      // The first cell falls outside; the rest land at offset 0 on.
+      EXPECT_EQ(ps::text_at(0, 0, 4), "bcd ");
+      EXPECT_EQ(ps::attr_at(0, 2), 0x70);
+    }
+  }
+}
+
 TEST_F(VideoTest, UnknownDisplayMethodWritesNothing) {
   console.display_method = 3;
   put_text(0, 0, "none", 0x70);

@@ -69,6 +69,36 @@ TEST_F(PcTest, StoresOutsideTheVideoMemoriesAreDropped) {
   EXPECT_EQ(pc::peek(pc::segment::mono, 0xFFFF), 0xFF);
 }
 
+TEST_F(PcTest, AMemoryRunIsGivenOnlyWhenItLiesWhollyInside) {
+  struct Case {
+    uint16_t seg, offset;
+    uint32_t length;
+    bool given;
+  };
+  const Case cases[] = {
+      {pc::segment::color, 0, 4000, true},
+      {pc::segment::color, 16382, 2, true},
+      {pc::segment::color, 16383, 2, false},
+      {pc::segment::color, 16384, 0, true},
+      {pc::segment::color, 16385, 0, false},
+      {pc::segment::color, 0, 16385, false},
+      {pc::segment::mono, 4094, 2, true},
+      {pc::segment::mono, 4095, 2, false},
+      {pc::segment::mono, 0xFFFF, 2, false},
+      {pc::segment::mono, 2, 0xFFFFFFFF, false},
+      {0xB801, 0, 2, false},
+      {0x0000, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    uint8_t* run = pc::memory_run(c.seg, c.offset, c.length);
+    EXPECT_EQ(run != nullptr, c.given) << std::hex << c.seg << ":" << c.offset << " +" << c.length;
+    if (run != nullptr && c.length > 0) {
+      run[0] = 0x5A;
+      EXPECT_EQ(pc::peek(c.seg, c.offset), 0x5A);
+    }
+  }
+}
+
 TEST_F(PcTest, WordStoreIsLowByteFirst) {
   pc::poke16(pc::segment::color, 10, 0x1E41);
   EXPECT_EQ(pc::peek(pc::segment::color, 10), 0x41);
