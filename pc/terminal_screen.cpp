@@ -264,12 +264,26 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   slot[length] = 0;
 }
 
+// A value beyond the caches, formatted into a slot of its own: terminfo
+// formats into one buffer, and the candidates of a move are all alive at
+// once (a huge terminal's cup, hpa and vpa would otherwise be one string).
+const char* formatted_uncached(const char* format, int first, int second) {
+  static constexpr int slots = 8, slot = 64;
+  static char ring[slots][slot];
+  static int next = 0;
+  char* text = ring[next];
+  next = (next + 1) % slots;
+  copy_format(text, slot, format, first, second);
+  return text;
+}
+
 // `format` with `value` as its only parameter, or as the second after
 // `first` (the repeat capability takes the character first).
 const char* formatted(FormatCache& cache, const char* format, int value, int first = -1) {
   if (format == nullptr || value < 0) return nullptr;
   if (value >= FormatCache::values)
-    return first < 0 ? terminfo_format(format, value) : terminfo_format(format, first, value);
+    return first < 0 ? formatted_uncached(format, value, 0)
+                     : formatted_uncached(format, first, value);
   if (!cache.filled[value]) {
     if (first < 0)
       copy_format(cache.text[value], FormatCache::slot, format, value, 0);
@@ -282,7 +296,7 @@ const char* formatted(FormatCache& cache, const char* format, int value, int fir
 
 const char* cup(int row, int column) {
   if (row >= CupCache::rows || column >= CupCache::columns)
-    return terminfo_format(screen.cap.cup, row, column);
+    return formatted_uncached(screen.cap.cup, row, column);
   if (!cup_cache.filled[row][column]) {
     copy_format(cup_cache.text[row][column], CupCache::slot, screen.cap.cup, row, column);
     cup_cache.filled[row][column] = true;

@@ -256,13 +256,14 @@ const TerminalCase terminal_cases[] = {
     {"xterm-256color", "C.UTF-8", false, Adapter::Mono},  // NO_COLOR
 };
 
-void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned seed) {
+void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned seed,
+                        int frames = 400) {
   const bool mono = !tc.colour || tc.adapter == Adapter::Mono;
   pc::scripted::start(mono ? 7 : 3);
   Rendered r(tc.type, tc.locale, rows, columns, tc.colour);
   ASSERT_EQ(r.adapter(), tc.adapter) << tc.type;
   std::mt19937 random(seed);
-  for (int frame = 0; frame < 400; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, mono);
     const std::string bytes = r.update();
     ASSERT_EQ(bytes.find("$<"), std::string::npos) << tc.type << ": padding sent as text";
@@ -274,11 +275,11 @@ void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned 
 }
 
 // Every terminal case at one size, each with a seed of its own.
-void run_every_terminal(int rows, int columns, unsigned first_seed) {
+void run_every_terminal(int rows, int columns, unsigned first_seed, int frames = 400) {
   unsigned seed = first_seed;
   for (const TerminalCase& tc : terminal_cases) {
     SCOPED_TRACE(tc.type);
-    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, rows, columns, seed++));
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, rows, columns, seed++, frames));
   }
 }
 
@@ -292,6 +293,12 @@ TEST(Renderer, RandomScreensAt80x24LeaveOutOneRow) {
 
 TEST(Renderer, RandomScreensAreCentredOnALargerTerminal) {
   run_every_terminal(31, 101, 200);
+}
+
+// Beyond the rows and columns whose moves are formatted once and kept: each
+// move there is formatted afresh, and no candidate may overwrite another.
+TEST(Renderer, RandomScreensAreCentredOnAHugeTerminal) {
+  run_every_terminal(130, 600, 300, 30);
 }
 
 // Without UTF-8 the glyphs are the alternate character set's and ASCII: an
