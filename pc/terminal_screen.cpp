@@ -8,6 +8,7 @@
 #include "pc/terminal_screen.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,11 @@ void flush() {
       done += static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by another program: the terminal is
+      // only slow, and the shadow copy counts on the whole update.
+      pollfd ready{screen.fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) break;
     } else {
       break;  // the terminal is gone; the input side notices
     }

@@ -5,14 +5,17 @@
 // BIOS has it; and the bytes an update costs.
 #include "pc/terminal_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "output_check.h"
 #include "pc/pc.h"
@@ -379,6 +382,42 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   EXPECT_NE(erase.find("\x1b[K"), std::string::npos) << testing::PrintToString(erase);
   EXPECT_LT(erase.size(), 20u) << testing::PrintToString(erase);
   ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "runs"));
+}
+
+// A terminal whose descriptor is non-blocking (a program before this one
+// left it so) and that reads slowly: the whole update still arrives, as it
+// would through a blocking one.
+TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
+  pc::scripted::start(3);
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) put(row, c, (row + c) % 2 == 0 ? 0xC5 : 0xB1, 0x1E);
+  set_cursor(12, 40, 6, 7);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string arrived;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills first
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, n);
+  });
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(terminfo_load("xterm-256color", ends[1]));
+  screen_start(ends[1], true, 25, 80);
+  screen_enter();
+  screen_update();
+  terminfo_unload();
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+
+  Rendered whole("xterm-256color", "C.UTF-8", 25, 80);
+  const std::string expected = whole.update();
+  ASSERT_GT(expected.size(), 4096u) << "more than the pipe holds";
+  EXPECT_EQ(arrived.size(), expected.size());
+  EXPECT_TRUE(arrived == expected);
 }
 
 // --- The cursor -------------------------------------------------------------------
