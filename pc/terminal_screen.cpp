@@ -589,11 +589,13 @@ void send_row(int t, const uint8_t* line) {
     }
     // A repeat stops short of the last two columns: libvterm (the terminal
     // of Neovim, among others) wraps the character after a repeat that ends
-    // next to the last column one cell early.
+    // next to the last column one cell early. And only a glyph of one byte:
+    // tmux 3.3, among others, repeats no character of more, and what follows
+    // would land where the run should have been (curses repeats none in UTF-8).
     const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-    if (repeat > 2 && screen.cap.rep != nullptr) {
-      // The capability takes the character as one byte; a longer one goes
-      // in front of the repeat itself, which repeats the last character.
+    if (repeat > 2 && screen.cap.rep != nullptr && g.length == 1) {
+      // The capability takes the character as one byte, in front of the
+      // repeat itself, which repeats the last character.
       const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
       if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
         const size_t repeat_cost = g.length + std::strlen(rep + 1);

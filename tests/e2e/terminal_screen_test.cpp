@@ -374,7 +374,7 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   set_cursor(0, 0, 0x2F, 0x0F);
   for (int c = 0; c < 80; ++c) put(3, c, 0xCD, 0x07);  // a border of ═
   r.update();
-  for (int c = 0; c < 80; ++c) put(3, c, 0xC4, 0x07);  // ─ all along
+  for (int c = 0; c < 80; ++c) put(3, c, '-', 0x07);  // - all along
   const std::string repeat = r.update();
   EXPECT_LT(repeat.size(), 24u) << testing::PrintToString(repeat);
   for (int c = 10; c < 80; ++c) put(3, c, ' ', 0x07);  // the rest of the row blank
@@ -418,6 +418,20 @@ TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
   ASSERT_GT(expected.size(), 4096u) << "more than the pipe holds";
   EXPECT_EQ(arrived.size(), expected.size());
   EXPECT_TRUE(arrived == expected);
+}
+
+// A repeat after a character of more than one byte is ignored by terminals
+// that keep only the last single byte to repeat (tmux 3.3 under
+// TERM=xterm-256color among them): such runs go out whole.
+TEST(Renderer, OnlySingleByteGlyphsAreRepeated) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  set_cursor(0, 0, 0x2F, 0x0F);
+  r.update();
+  for (int c = 0; c < 80; ++c) put(3, c, 0xCD, 0x07);  // ═ all along
+  const std::string bytes = r.update();
+  EXPECT_EQ(bytes.find("b"), std::string::npos) << testing::PrintToString(bytes);
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "a row of ═"));
 }
 
 // --- The cursor -------------------------------------------------------------------
