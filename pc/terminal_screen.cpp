@@ -542,7 +542,7 @@ void send_row(int t, const uint8_t* line) {
         const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
         const bool space = is_space(g);
         fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen) &&
-               (space || screen.utf8 || g.alternate == (screen.alternate == 1));
+               (space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0));
         bytes += g.length;
       }
       if (fits && bytes < cheapest_move(row, column).cost) {
@@ -616,7 +616,7 @@ void send_row(int t, const uint8_t* line) {
     // alone, without looking at moves and pens.
     if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
         screen.pen_known && same_pen(look.pen, screen.pen) &&
-        (g.space || screen.utf8 || g.alternate == (screen.alternate == 1)) &&
+        (g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0)) &&
         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity) {
       std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
       out.length += g.length;

@@ -339,6 +339,23 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
   EXPECT_EQ(r.vt().text(0, 0, 8), "┌─┐│e<·c");  // • through the bullet of the set
 }
 
+// A reset that may not leave the alternate set (xterm-mono's sgr0 is
+// "ESC [ m" alone) makes the set unknown: a letter after it goes out only
+// after the set is left, even when a space came in between.
+TEST(Renderer, WithoutUtf8ALetterAfterAResetIsNoLine) {
+  for (const char* type : {"xterm-mono", "linux"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    put(0, 0, 0xCD, 0x0F);  // ═ through the set, bright
+    put(0, 1, ' ', 0x07);   // the reset, and a space that needs no set
+    put(0, 2, 'q', 0x07);   // the set's horizontal line, were it still on
+    put(0, 3, 'x', 0x07);
+    r.update();
+    EXPECT_EQ(r.vt().text(0, 0, 4), "─ qx") << r.vt().dump();
+  }
+}
+
 TEST(Renderer, EveryByteShowsAsItsGlyphAndNoControlReachesTheTerminal) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C.UTF-8", 25, 80);
