@@ -351,11 +351,13 @@ int16_t write_profile_items(ProfileFile& file) {
 int16_t save_profile_file(const char* path) {
   Target target{};
   if (const int error = find_target(path, target); error != 0) return fail_for(path, error);
+  // Before the old file's links are counted: a killed save's second name
+  // of it would make it look hard-linked, and the save go in place.
+  remove_leftovers(target);
   OldFile old;
   if (target.exists) {
     if (const int error = open_old(target, old); error != 0) return fail_for(path, error);
   }
-  remove_leftovers(target);
 
   // A replacement would split a file with other names from them.
   if (old.exists() && old.info.st_nlink > 1) return save_in_place(path, old);

@@ -647,6 +647,30 @@ TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   expect_directory({"OV5.PRO", removed[2]});
 }
 
+TEST_F(WriterTest, ASecondNameLeftByAKilledSaveDoesNotMakeTheNextSaveInPlace) {
+  // A save killed after it gave the old profile its second name leaves the
+  // profile with two links; once that name is gone, the profile has no
+  // other, and is replaced as any profile is, not rewritten in place.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string kept_old = "OV5.PRO." + std::to_string(child) + ".0.old";
+  write_file("OV5.PRO", old_file(), 0640);
+  ASSERT_EQ(::link("OV5.PRO", kept_old.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("OV5.PRO", &before), 0);
+  change_profile();
+
+  ASSERT_EQ(save_profile(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat("OV5.PRO", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  expect_directory({"OV5.PRO"});
+}
+
 TEST_F(WriterTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
   profile_io::prepare_process();  // SIGXFSZ ignored, as both programs have it
   const Bytes old = image_of(Profile{});
