@@ -500,6 +500,26 @@ TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
   }
 }
 
+TEST_F(WriterTest, AFailedRewriteInPlaceBringsBackALongerFileWhole) {
+  // A profile with bytes behind its last item (a DOS copy padded to its
+  // block) is read as any other; a rewrite in place that fails after the
+  // cut gives back every byte of it.
+  Bytes old = image_of(Profile{});
+  old.resize(600, 0x1A);
+  change_profile();
+  for (const Step step : {Step::Write, Step::Truncate, Step::Flush}) {
+    SCOPED_TRACE(profile_io::step_name(step));
+    write_file("OV5.PRO", old, 0640);
+    profile_io::clear_faults();
+    profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
+    profile_io::fail_call(step, 1, EIO);
+    EXPECT_EQ(save_capturing_stdout().result, -1);
+    EXPECT_STREQ(save_error(), io_error_cause);
+    EXPECT_EQ(read_file("OV5.PRO"), old);
+    expect_directory({"OV5.PRO"});
+  }
+}
+
 TEST_F(WriterTest, ReadOnlyDirectoryWithoutProfileIsReported) {
   if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
