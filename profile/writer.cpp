@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -36,8 +37,12 @@ bool flush_unsupported(int error) {
 
 char cause[PATH_MAX + 128] = "";
 
+// A name too long to repeat whole is cut, not the reason behind it.
 int16_t fail_with(const char* shown_name, const char* reason) {
-  std::snprintf(cause, sizeof cause, "cannot save %s: %s", shown_name, reason);
+  constexpr size_t frame = sizeof "cannot save : " - 1;
+  const size_t room = sizeof cause - 1 - frame - std::strlen(reason);
+  std::snprintf(cause, sizeof cause, "cannot save %.*s: %s",
+                static_cast<int>(std::min(room, std::strlen(shown_name))), shown_name, reason);
   return -1;
 }
 
