@@ -125,7 +125,12 @@ int find_target(const char* name, Target& target) {
 // A name beside the target that no file has yet: "<base>.<pid>.<n>.<kind>",
 // where `kind` tells the new file from the kept old one. The pid lets a
 // later save tell the names of a save still running from those of one that
-// was killed.
+// was killed. The kinds name the program, so that a later save, which
+// removes such names, never takes a backup of the user's for one of them
+// ("OV5.PRO.5.1.old").
+constexpr char new_kind[] = "ov5setup-new";
+constexpr char old_kind[] = "ov5setup-old";
+
 bool sibling_name(const Target& target, const char* kind, int attempt, char (&name)[PATH_MAX]) {
   const int n = std::snprintf(name, PATH_MAX, "%s/%s.%ld.%d.%s", target.directory, target.base,
                               static_cast<long>(getpid()), attempt, kind);
@@ -158,7 +163,8 @@ bool left_by_ended_save(const Target& target, const char* name) {
   const char* p = name + base_length + 1;
   const char* pid_start = p;
   if (!digits(p) || *p++ != '.' || !digits(p) || *p++ != '.') return false;
-  if (std::strcmp(p, "new") != 0 && (std::strcmp(p, "old") != 0 || !target.exists)) return false;
+  if (std::strcmp(p, new_kind) != 0 && (std::strcmp(p, old_kind) != 0 || !target.exists))
+    return false;
   const long pid = std::strtol(pid_start, nullptr, 10);
   if (pid <= 0 || pid > INT_MAX || pid == getpid()) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -254,7 +260,7 @@ int create_new_file(const Target& target, NewFile& fresh) {
   if (fresh.fd.is_open()) return 0;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     char name[PATH_MAX];
-    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
     fresh.fd = profile_io::Descriptor(profile_io::create_new(name));
     if (fresh.fd.is_open()) {
       std::memcpy(fresh.name, name, sizeof name);
@@ -279,7 +285,7 @@ int name_new_file(const Target& target, NewFile& fresh) {
   for (int attempt = 0; fresh.name[0] == 0; ++attempt) {
     char name[PATH_MAX];
     if (attempt == name_attempts) return EEXIST;
-    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
     if (profile_io::link_unnamed(fresh.fd.get(), name) == 0)
       std::memcpy(fresh.name, name, sizeof name);
     else if (errno != EEXIST)
@@ -305,7 +311,7 @@ struct KeptOld {
 void keep_old(const Target& target, KeptOld& kept) {
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     char name[PATH_MAX];
-    if (!sibling_name(target, "old", attempt, name)) return;
+    if (!sibling_name(target, old_kind, attempt, name)) return;
     if (profile_io::link_to(target.path, name) == 0) {
       std::memcpy(kept.name, name, sizeof name);
       return;

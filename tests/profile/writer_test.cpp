@@ -642,17 +642,19 @@ TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   const Bytes old = old_file();
   const Names kept = {
       "OV5.PRO",
-      "OV5.PRO." + running + ".0.new",  // a save still going on
-      "OV5.PRO." + running + ".0.old",
-      "OV5.PRO." + ended + ".x.new",  // not a name a save makes
+      "OV5.PRO." + running + ".0.ov5setup-new",  // a save still going on
+      "OV5.PRO." + running + ".0.ov5setup-old",
+      "OV5.PRO." + ended + ".x.ov5setup-new",  // not a name a save makes
+      "OV5.PRO." + ended + ".1.old",           // a backup of the user's
+      "OV5.PRO." + ended + ".0.new",
       "OV5.PRO." + ended + ".0.tmp",
       "OV5.PRO.bak",
-      "OTHER.PRO." + ended + ".0.new",
+      "OTHER.PRO." + ended + ".0.ov5setup-new",
   };
   const Names removed = {
-      "OV5.PRO." + ended + ".0.new",
-      "OV5.PRO." + ended + ".17.new",
-      "OV5.PRO." + ended + ".3.old",
+      "OV5.PRO." + ended + ".0.ov5setup-new",
+      "OV5.PRO." + ended + ".17.ov5setup-new",
+      "OV5.PRO." + ended + ".3.ov5setup-old",
   };
   for (const Names* names : {&kept, &removed})
     for (const std::string& name : *names) write_file(name.c_str(), old);
@@ -682,7 +684,7 @@ TEST_F(WriterTest, ASecondNameLeftByAKilledSaveDoesNotMakeTheNextSaveInPlace) {
   // A save killed after it gave the old profile its second name leaves the
   // profile with two links; once that name is gone, the profile has no
   // other, and is replaced as any profile is, not rewritten in place.
-  const std::string kept_old = "OV5.PRO." + ended_pid() + ".0.old";
+  const std::string kept_old = "OV5.PRO." + ended_pid() + ".0.ov5setup-old";
   write_file("OV5.PRO", old_file(), 0640);
   ASSERT_EQ(::link("OV5.PRO", kept_old.c_str()), 0);
   const ino_t old_inode = inode_of("OV5.PRO");
