@@ -142,10 +142,8 @@ void put_path(const char* path) {
 }
 
 // Where the profile went, so that nobody has to guess: its full path, on
-// standard output, which reaches the terminal once it is given back. After a
-// failed save's "error message", which has no line end, on a line of its own.
-void say_saved(bool after_failure) {
-  if (after_failure) std::fputc('\n', stdout);
+// standard output, which reaches the terminal once it is given back.
+void say_saved() {
   char full[PATH_MAX];
   std::fputs("Saved ", stdout);
   if (realpath(profile_file_name, full) != nullptr) {
@@ -221,9 +219,13 @@ int run(int argc, char** argv) {
       if (ask_question(quit_question, sizeof quit_question - 1) == KeyY) break;
     } else if (key == KeyF10 || key == KeyCtrlW) {
       if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
+        // A failed save's "error message" has no line end: what the next
+        // save prints, another one or the file's name, goes on a line of
+        // its own.
+        if (save_failed) std::fputc('\n', stdout);
         if (save_profile() == 0) {
           exit_screen();
-          say_saved(save_failed);
+          say_saved();
           return 0;
         }
         save_failed = true;
