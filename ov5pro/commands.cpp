@@ -46,12 +46,14 @@ std::string shown_name(const char* path) {
 }
 
 // The writer's reason for a failed save, with the file named as every
-// message names it.
+// message names it. A cause that does not repeat the name whole (one too
+// long for it) is quoted as it stands, the name in it as well.
 std::string save_failure(const char* path) {
-  std::string_view text = save_error();
+  const std::string_view text = save_error();
   const std::string raw_prefix = std::string("cannot save ") + path + ": ";
-  if (text.substr(0, raw_prefix.size()) == raw_prefix) text.remove_prefix(raw_prefix.size());
-  return "cannot save " + shown_name(path) + ": " + std::string(text);
+  if (text.substr(0, raw_prefix.size()) == raw_prefix)
+    return "cannot save " + shown_name(path) + ": " + std::string(text.substr(raw_prefix.size()));
+  return "cannot save " + shown_name(path) + ": " + quoted(text);
 }
 
 const char* version_name(ProfileVersion version) {

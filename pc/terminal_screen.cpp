@@ -8,6 +8,7 @@
 #include "pc/terminal_screen.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,11 @@ void flush() {
       done += static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by another program: the terminal is
+      // only slow, and the shadow copy counts on the whole update.
+      pollfd ready{screen.fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) break;
     } else {
       break;  // the terminal is gone; the input side notices
     }
@@ -264,12 +270,26 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   slot[length] = 0;
 }
 
+// A value beyond the caches, formatted into a slot of its own: terminfo
+// formats into one buffer, and the candidates of a move are all alive at
+// once (a huge terminal's cup, hpa and vpa would otherwise be one string).
+const char* formatted_uncached(const char* format, int first, int second) {
+  static constexpr int slots = 8, slot = 64;
+  static char ring[slots][slot];
+  static int next = 0;
+  char* text = ring[next];
+  next = (next + 1) % slots;
+  copy_format(text, slot, format, first, second);
+  return text;
+}
+
 // `format` with `value` as its only parameter, or as the second after
 // `first` (the repeat capability takes the character first).
 const char* formatted(FormatCache& cache, const char* format, int value, int first = -1) {
   if (format == nullptr || value < 0) return nullptr;
   if (value >= FormatCache::values)
-    return first < 0 ? terminfo_format(format, value) : terminfo_format(format, first, value);
+    return first < 0 ? formatted_uncached(format, value, 0)
+                     : formatted_uncached(format, first, value);
   if (!cache.filled[value]) {
     if (first < 0)
       copy_format(cache.text[value], FormatCache::slot, format, value, 0);
@@ -282,7 +302,7 @@ const char* formatted(FormatCache& cache, const char* format, int value, int fir
 
 const char* cup(int row, int column) {
   if (row >= CupCache::rows || column >= CupCache::columns)
-    return terminfo_format(screen.cap.cup, row, column);
+    return formatted_uncached(screen.cap.cup, row, column);
   if (!cup_cache.filled[row][column]) {
     copy_format(cup_cache.text[row][column], CupCache::slot, screen.cap.cup, row, column);
     cup_cache.filled[row][column] = true;
@@ -528,7 +548,7 @@ void send_row(int t, const uint8_t* line) {
         const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
         const bool space = is_space(g);
         fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen) &&
-               (space || screen.utf8 || g.alternate == (screen.alternate == 1));
+               (space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0));
         bytes += g.length;
       }
       if (fits && bytes < cheapest_move(row, column).cost) {
@@ -575,11 +595,13 @@ void send_row(int t, const uint8_t* line) {
     }
     // A repeat stops short of the last two columns: libvterm (the terminal
     // of Neovim, among others) wraps the character after a repeat that ends
-    // next to the last column one cell early.
+    // next to the last column one cell early. And only a glyph of one byte:
+    // tmux 3.3, among others, repeats no character of more, and what follows
+    // would land where the run should have been (curses repeats none in UTF-8).
     const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-    if (repeat > 2 && screen.cap.rep != nullptr) {
-      // The capability takes the character as one byte; a longer one goes
-      // in front of the repeat itself, which repeats the last character.
+    if (repeat > 2 && screen.cap.rep != nullptr && g.length == 1) {
+      // The capability takes the character as one byte, in front of the
+      // repeat itself, which repeats the last character.
       const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
       if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
         const size_t repeat_cost = g.length + std::strlen(rep + 1);
@@ -600,7 +622,7 @@ void send_row(int t, const uint8_t* line) {
     // alone, without looking at moves and pens.
     if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
         screen.pen_known && same_pen(look.pen, screen.pen) &&
-        (g.space || screen.utf8 || g.alternate == (screen.alternate == 1)) &&
+        (g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0)) &&
         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity) {
       std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
       out.length += g.length;

@@ -12,11 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -33,8 +37,12 @@ bool flush_unsupported(int error) {
 
 char cause[PATH_MAX + 128] = "";
 
+// A name too long to repeat whole is cut, not the reason behind it.
 int16_t fail_with(const char* shown_name, const char* reason) {
-  std::snprintf(cause, sizeof cause, "cannot save %s: %s", shown_name, reason);
+  constexpr size_t frame = sizeof "cannot save : " - 1;
+  const size_t room = sizeof cause - 1 - frame - std::strlen(reason);
+  std::snprintf(cause, sizeof cause, "cannot save %.*s: %s",
+                static_cast<int>(std::min(room, std::strlen(shown_name))), shown_name, reason);
   return -1;
 }
 
@@ -117,7 +125,12 @@ int find_target(const char* name, Target& target) {
 // A name beside the target that no file has yet: "<base>.<pid>.<n>.<kind>",
 // where `kind` tells the new file from the kept old one. The pid lets a
 // later save tell the names of a save still running from those of one that
-// was killed.
+// was killed. The kinds name the program, so that a later save, which
+// removes such names, never takes a backup of the user's for one of them
+// ("OV5.PRO.5.1.old").
+constexpr char new_kind[] = "ov5setup-new";
+constexpr char old_kind[] = "ov5setup-old";
+
 bool sibling_name(const Target& target, const char* kind, int attempt, char (&name)[PATH_MAX]) {
   const int n = std::snprintf(name, PATH_MAX, "%s/%s.%ld.%d.%s", target.directory, target.base,
                               static_cast<long>(getpid()), attempt, kind);
@@ -150,7 +163,8 @@ bool left_by_ended_save(const Target& target, const char* name) {
   const char* p = name + base_length + 1;
   const char* pid_start = p;
   if (!digits(p) || *p++ != '.' || !digits(p) || *p++ != '.') return false;
-  if (std::strcmp(p, "new") != 0 && (std::strcmp(p, "old") != 0 || !target.exists)) return false;
+  if (std::strcmp(p, new_kind) != 0 && (std::strcmp(p, old_kind) != 0 || !target.exists))
+    return false;
   const long pid = std::strtol(pid_start, nullptr, 10);
   if (pid <= 0 || pid > INT_MAX || pid == getpid()) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -188,20 +202,21 @@ int open_old(const Target& target, OldFile& old) {
 }
 
 // The way in place: the whole file in one write over the old one, then cut
-// and flushed. The old file's first bytes are kept so that a failure can
-// write them back; that brings back every real profile whole, since none
-// is longer than the new file.
+// and flushed. The old file is kept whole so that a failure can write it
+// back: a profile may carry bytes behind its last item, and a flush that
+// fails after the cut would otherwise lose them.
 int16_t save_in_place(const char* shown_name, const OldFile& old) {
   const int fd = old.fd.get();
   const off_t old_size = old.info.st_size;
   unsigned char image[profile_file_size];
   encode_profile(profile, image);
-  unsigned char old_bytes[profile_file_size];
-  const size_t old_kept = old_size < static_cast<off_t>(profile_file_size)
-                              ? static_cast<size_t>(old_size)
-                              : profile_file_size;
+  if (static_cast<uintmax_t>(old_size) > SIZE_MAX) return fail_with_errno(shown_name, EFBIG);
+  const auto old_kept = static_cast<size_t>(old_size);
+  const std::unique_ptr<unsigned char[]> old_bytes(
+      new (std::nothrow) unsigned char[old_kept > 0 ? old_kept : 1]);
+  if (!old_bytes) return fail_with_errno(shown_name, ENOMEM);
   errno = 0;
-  if (profile_io::read_full(fd, old_bytes, old_kept, 0) != static_cast<ssize_t>(old_kept))
+  if (profile_io::read_full(fd, old_bytes.get(), old_kept, 0) != static_cast<ssize_t>(old_kept))
     return fail_with_errno(shown_name, errno != 0 ? errno : EIO);
 
   if (profile_io::write_full(fd, image, sizeof image, 0) == 0 &&
@@ -209,7 +224,7 @@ int16_t save_in_place(const char* shown_name, const OldFile& old) {
       profile_io::flush_file(fd) == 0)
     return 0;  // on disk, whatever the close says
   const int error = errno;
-  if (profile_io::write_full(fd, old_bytes, old_kept, 0) == 0 &&
+  if (profile_io::write_full(fd, old_bytes.get(), old_kept, 0) == 0 &&
       profile_io::truncate_to(fd, old_size) == 0)
     profile_io::flush_file(fd);
   return fail_with_errno(shown_name, error);
@@ -245,7 +260,7 @@ int create_new_file(const Target& target, NewFile& fresh) {
   if (fresh.fd.is_open()) return 0;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     char name[PATH_MAX];
-    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
     fresh.fd = profile_io::Descriptor(profile_io::create_new(name));
     if (fresh.fd.is_open()) {
       std::memcpy(fresh.name, name, sizeof name);
@@ -270,7 +285,7 @@ int name_new_file(const Target& target, NewFile& fresh) {
   for (int attempt = 0; fresh.name[0] == 0; ++attempt) {
     char name[PATH_MAX];
     if (attempt == name_attempts) return EEXIST;
-    if (!sibling_name(target, "new", attempt, name)) return ENAMETOOLONG;
+    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
     if (profile_io::link_unnamed(fresh.fd.get(), name) == 0)
       std::memcpy(fresh.name, name, sizeof name);
     else if (errno != EEXIST)
@@ -296,7 +311,7 @@ struct KeptOld {
 void keep_old(const Target& target, KeptOld& kept) {
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     char name[PATH_MAX];
-    if (!sibling_name(target, "old", attempt, name)) return;
+    if (!sibling_name(target, old_kind, attempt, name)) return;
     if (profile_io::link_to(target.path, name) == 0) {
       std::memcpy(kept.name, name, sizeof name);
       return;
@@ -351,11 +366,13 @@ int16_t write_profile_items(ProfileFile& file) {
 int16_t save_profile_file(const char* path) {
   Target target{};
   if (const int error = find_target(path, target); error != 0) return fail_for(path, error);
+  // Before the old file's links are counted: a killed save's second name
+  // of it would make it look hard-linked, and the save go in place.
+  remove_leftovers(target);
   OldFile old;
   if (target.exists) {
     if (const int error = open_old(target, old); error != 0) return fail_for(path, error);
   }
-  remove_leftovers(target);
 
   // A replacement would split a file with other names from them.
   if (old.exists() && old.info.st_nlink > 1) return save_in_place(path, old);

@@ -117,19 +117,44 @@ void report_failed_save() {
   draw_key_line();
 }
 
-// Where the profile went, so that nobody has to guess: its full path, on
-// standard output, which reaches the terminal once it is given back. After a
-// failed save's "error message", which has no line end, on a line of its own.
-void say_saved(bool after_failure) {
-  if (after_failure) std::fputc('\n', stdout);
-  char full[PATH_MAX];
-  if (realpath(profile_file_name, full) != nullptr) {
-    std::printf("Saved %s\n", full);
-  } else if (getcwd(full, sizeof full) != nullptr) {
-    std::printf("Saved %s/%s\n", full, profile_file_name);
-  } else {
-    std::printf("Saved %s\n", profile_file_name);
+// A path on standard output as the terminal would show it, but with its
+// control characters (C0, DEL, C1) as \u00XX and each byte that is no
+// character in the user's encoding as \xXX: any name of a directory reaches
+// the terminal, and its escape sequences must not act there.
+void put_path(const char* path) {
+  std::mbstate_t state{};
+  const char* p = path;
+  const char* end = path + std::strlen(path);
+  while (p < end) {
+    wchar_t c = 0;
+    const size_t n = std::mbrtowc(&c, p, static_cast<size_t>(end - p), &state);
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+      state = std::mbstate_t{};
+      std::printf("\\x%02x", static_cast<unsigned char>(*p++));
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      std::printf("\\u%04x", static_cast<unsigned>(c));
+      p += n;
+    } else {
+      std::fwrite(p, 1, n, stdout);
+      p += n;
+    }
   }
+}
+
+// Where the profile went, so that nobody has to guess: its full path, on
+// standard output, which reaches the terminal once it is given back.
+void say_saved() {
+  char full[PATH_MAX];
+  std::fputs("Saved ", stdout);
+  if (realpath(profile_file_name, full) != nullptr) {
+    put_path(full);
+  } else if (getcwd(full, sizeof full) != nullptr) {
+    put_path(full);
+    std::printf("/%s", profile_file_name);
+  } else {
+    std::fputs(profile_file_name, stdout);
+  }
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
@@ -194,9 +219,13 @@ int run(int argc, char** argv) {
       if (ask_question(quit_question, sizeof quit_question - 1) == KeyY) break;
     } else if (key == KeyF10 || key == KeyCtrlW) {
       if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
+        // A failed save's "error message" has no line end: what the next
+        // save prints, another one or the file's name, goes on a line of
+        // its own.
+        if (save_failed) std::fputc('\n', stdout);
         if (save_profile() == 0) {
           exit_screen();
-          say_saved(save_failed);
+          say_saved();
           return 0;
         }
         save_failed = true;

@@ -5,14 +5,17 @@
 // BIOS has it; and the bytes an update costs.
 #include "pc/terminal_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "output_check.h"
 #include "pc/pc.h"
@@ -256,13 +259,14 @@ const TerminalCase terminal_cases[] = {
     {"xterm-256color", "C.UTF-8", false, Adapter::Mono},  // NO_COLOR
 };
 
-void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned seed) {
+void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned seed,
+                        int frames = 400) {
   const bool mono = !tc.colour || tc.adapter == Adapter::Mono;
   pc::scripted::start(mono ? 7 : 3);
   Rendered r(tc.type, tc.locale, rows, columns, tc.colour);
   ASSERT_EQ(r.adapter(), tc.adapter) << tc.type;
   std::mt19937 random(seed);
-  for (int frame = 0; frame < 400; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, mono);
     const std::string bytes = r.update();
     ASSERT_EQ(bytes.find("$<"), std::string::npos) << tc.type << ": padding sent as text";
@@ -274,11 +278,11 @@ void run_random_screens(const TerminalCase& tc, int rows, int columns, unsigned 
 }
 
 // Every terminal case at one size, each with a seed of its own.
-void run_every_terminal(int rows, int columns, unsigned first_seed) {
+void run_every_terminal(int rows, int columns, unsigned first_seed, int frames = 400) {
   unsigned seed = first_seed;
   for (const TerminalCase& tc : terminal_cases) {
     SCOPED_TRACE(tc.type);
-    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, rows, columns, seed++));
+    ASSERT_NO_FATAL_FAILURE(run_random_screens(tc, rows, columns, seed++, frames));
   }
 }
 
@@ -292,6 +296,12 @@ TEST(Renderer, RandomScreensAt80x24LeaveOutOneRow) {
 
 TEST(Renderer, RandomScreensAreCentredOnALargerTerminal) {
   run_every_terminal(31, 101, 200);
+}
+
+// Beyond the rows and columns whose moves are formatted once and kept: each
+// move there is formatted afresh, and no candidate may overwrite another.
+TEST(Renderer, RandomScreensAreCentredOnAHugeTerminal) {
+  run_every_terminal(130, 600, 300, 30);
 }
 
 // Without UTF-8 the glyphs are the alternate character set's and ASCII: an
@@ -329,6 +339,23 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
   EXPECT_EQ(r.vt().text(0, 0, 8), "┌─┐│e<·c");  // • through the bullet of the set
 }
 
+// A reset that may not leave the alternate set (xterm-mono's sgr0 is
+// "ESC [ m" alone) makes the set unknown: a letter after it goes out only
+// after the set is left, even when a space came in between.
+TEST(Renderer, WithoutUtf8ALetterAfterAResetIsNoLine) {
+  for (const char* type : {"xterm-mono", "linux"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    put(0, 0, 0xCD, 0x0F);  // ═ through the set, bright
+    put(0, 1, ' ', 0x07);   // the reset, and a space that needs no set
+    put(0, 2, 'q', 0x07);   // the set's horizontal line, were it still on
+    put(0, 3, 'x', 0x07);
+    r.update();
+    EXPECT_EQ(r.vt().text(0, 0, 4), "─ qx") << r.vt().dump();
+  }
+}
+
 TEST(Renderer, EveryByteShowsAsItsGlyphAndNoControlReachesTheTerminal) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C.UTF-8", 25, 80);
@@ -364,7 +391,7 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   set_cursor(0, 0, 0x2F, 0x0F);
   for (int c = 0; c < 80; ++c) put(3, c, 0xCD, 0x07);  // a border of ═
   r.update();
-  for (int c = 0; c < 80; ++c) put(3, c, 0xC4, 0x07);  // ─ all along
+  for (int c = 0; c < 80; ++c) put(3, c, '-', 0x07);  // - all along
   const std::string repeat = r.update();
   EXPECT_LT(repeat.size(), 24u) << testing::PrintToString(repeat);
   for (int c = 10; c < 80; ++c) put(3, c, ' ', 0x07);  // the rest of the row blank
@@ -372,6 +399,56 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   EXPECT_NE(erase.find("\x1b[K"), std::string::npos) << testing::PrintToString(erase);
   EXPECT_LT(erase.size(), 20u) << testing::PrintToString(erase);
   ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "runs"));
+}
+
+// A terminal whose descriptor is non-blocking (a program before this one
+// left it so) and that reads slowly: the whole update still arrives, as it
+// would through a blocking one.
+TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
+  pc::scripted::start(3);
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) put(row, c, (row + c) % 2 == 0 ? 0xC5 : 0xB1, 0x1E);
+  set_cursor(12, 40, 6, 7);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string arrived;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills first
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, n);
+  });
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(terminfo_load("xterm-256color", ends[1]));
+  screen_start(ends[1], true, 25, 80);
+  screen_enter();
+  screen_update();
+  terminfo_unload();
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+
+  Rendered whole("xterm-256color", "C.UTF-8", 25, 80);
+  const std::string expected = whole.update();
+  ASSERT_GT(expected.size(), 4096u) << "more than the pipe holds";
+  EXPECT_EQ(arrived.size(), expected.size());
+  EXPECT_TRUE(arrived == expected);
+}
+
+// A repeat after a character of more than one byte is ignored by terminals
+// that keep only the last single byte to repeat (tmux 3.3 under
+// TERM=xterm-256color among them): such runs go out whole.
+TEST(Renderer, OnlySingleByteGlyphsAreRepeated) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  set_cursor(0, 0, 0x2F, 0x0F);
+  r.update();
+  for (int c = 0; c < 80; ++c) put(3, c, 0xCD, 0x07);  // ═ all along
+  const std::string bytes = r.update();
+  EXPECT_EQ(bytes.find("b"), std::string::npos) << testing::PrintToString(bytes);
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "a row of ═"));
 }
 
 // --- The cursor -------------------------------------------------------------------

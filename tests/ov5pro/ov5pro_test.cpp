@@ -852,6 +852,12 @@ TEST_F(Ov5pro, JsonIsValidAndMessagesQuoteWhateverANameHolds) {
       EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
     }
   }
+  // Nor in a save's cause, when the name is too long for the writer to
+  // repeat whole; the cause itself is still told.
+  run = ov5pro({"new", "--force", "\x1b[31m" + std::string(5000, 'a')});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err.substr(0, 80);
 }
 
 TEST_F(Ov5pro, AFailedWriteOnStandardOutputIsStatusTwoWithAMessage) {

@@ -4,6 +4,8 @@
 // error and to row 24, the user's changes stay to be saved again, and
 // leaving without a good save ends with status 1; a good save with 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -148,6 +150,42 @@ TEST_F(SaveExitTest, AFailedSaveKeepsTheChangesForASecondTry) {
   EXPECT_EQ(read_file("OV5.PRO"), image_of(saved));
   EXPECT_EQ(mode_of("OV5.PRO"), 0640u);
   EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
+}
+
+TEST_F(SaveExitTest, TwoFailedSavesAndNoGoodOneEndWithStatusOneEachLineApart) {
+  const Bytes old = image_of(Profile{});
+  write_file("OV5.PRO", old);
+  power_on();
+  pc::scripted::push_keys({KeyEnter, KeySpace, KeyF10, KeyY, KeyEnter});  // fails
+  pc::scripted::push_keys({KeyF10, KeyY, KeyEnter});                      // fails again
+  pc::scripted::push_keys({KeyEsc, KeyY});                                // leaves
+  profile_io::fail_call(Step::Write, 1, ENOSPC);
+  profile_io::fail_call(Step::Write, 2, ENOSPC);
+  char name[] = "ov5setup";
+  char* argv[] = {name, nullptr};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = run(1, argv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(pc::scripted::keys_left(), 0u);
+  EXPECT_EQ(out, "error message\nerror message");
+  EXPECT_EQ(read_file("OV5.PRO"), old);
+}
+
+TEST_F(SaveExitTest, TheSavedLineShowsControlCharactersOfItsPathEscaped) {
+  // A directory name is anyone's to choose: its escape sequences must not
+  // reach the terminal that the line is printed on.
+  const std::string hostile = "in\x1b]0;owned\x07\x1b[31mred\x7f";
+  ASSERT_EQ(::mkdir(hostile.c_str(), 0755), 0);
+  ASSERT_EQ(::chdir(hostile.c_str()), 0);
+  const Outcome saved = run_and_save();
+  EXPECT_EQ(saved.status, 0);
+  EXPECT_EQ(saved.out,
+            "Saved " + directory + "/in\\u001b]0;owned\\u0007\\u001b[31mred\\u007f/OV5.PRO\n");
+  EXPECT_TRUE(file_exists("OV5.PRO"));
 }
 
 }  // namespace

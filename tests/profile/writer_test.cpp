@@ -55,6 +55,21 @@ class WriterTest : public ProfileTest {
     return bytes;
   }
 
+  // The number of a process that has ended, as a killed save's is.
+  static std::string ended_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+    return std::to_string(child);
+  }
+
+  static ino_t inode_of(const char* name) {
+    struct stat info {};
+    EXPECT_EQ(::stat(name, &info), 0);
+    return info.st_ino;
+  }
+
   // A profile that differs from the built-in defaults, being saved.
   void change_profile() {
     profile.pad_char = '*';
@@ -500,6 +515,26 @@ TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
   }
 }
 
+TEST_F(WriterTest, AFailedRewriteInPlaceBringsBackALongerFileWhole) {
+  // A profile with bytes behind its last item (a DOS copy padded to its
+  // block) is read as any other; a rewrite in place that fails after the
+  // cut gives back every byte of it.
+  Bytes old = image_of(Profile{});
+  old.resize(600, 0x1A);
+  change_profile();
+  for (const Step step : {Step::Write, Step::Truncate, Step::Flush}) {
+    SCOPED_TRACE(profile_io::step_name(step));
+    write_file("OV5.PRO", old, 0640);
+    profile_io::clear_faults();
+    profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
+    profile_io::fail_call(step, 1, EIO);
+    EXPECT_EQ(save_capturing_stdout().result, -1);
+    EXPECT_STREQ(save_error(), io_error_cause);
+    EXPECT_EQ(read_file("OV5.PRO"), old);
+    expect_directory({"OV5.PRO"});
+  }
+}
+
 TEST_F(WriterTest, ReadOnlyDirectoryWithoutProfileIsReported) {
   if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
@@ -601,27 +636,25 @@ TEST_F(WriterTest, AnotherUsersWritableProfileKeepsItsOwner) {
 
 TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   // A process that has ended, and one that is still running.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const std::string ended = std::to_string(child);
+  const std::string ended = ended_pid();
   const std::string running = std::to_string(::getppid());
 
   const Bytes old = old_file();
   const Names kept = {
       "OV5.PRO",
-      "OV5.PRO." + running + ".0.new",  // a save still going on
-      "OV5.PRO." + running + ".0.old",
-      "OV5.PRO." + ended + ".x.new",  // not a name a save makes
+      "OV5.PRO." + running + ".0.ov5setup-new",  // a save still going on
+      "OV5.PRO." + running + ".0.ov5setup-old",
+      "OV5.PRO." + ended + ".x.ov5setup-new",  // not a name a save makes
+      "OV5.PRO." + ended + ".1.old",           // a backup of the user's
+      "OV5.PRO." + ended + ".0.new",
       "OV5.PRO." + ended + ".0.tmp",
       "OV5.PRO.bak",
-      "OTHER.PRO." + ended + ".0.new",
+      "OTHER.PRO." + ended + ".0.ov5setup-new",
   };
   const Names removed = {
-      "OV5.PRO." + ended + ".0.new",
-      "OV5.PRO." + ended + ".17.new",
-      "OV5.PRO." + ended + ".3.old",
+      "OV5.PRO." + ended + ".0.ov5setup-new",
+      "OV5.PRO." + ended + ".17.ov5setup-new",
+      "OV5.PRO." + ended + ".3.ov5setup-old",
   };
   for (const Names* names : {&kept, &removed})
     for (const std::string& name : *names) write_file(name.c_str(), old);
@@ -645,6 +678,22 @@ TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   write_file(removed[2].c_str(), old);
   ASSERT_EQ(save_profile(), 0);
   expect_directory({"OV5.PRO", removed[2]});
+}
+
+TEST_F(WriterTest, ASecondNameLeftByAKilledSaveDoesNotMakeTheNextSaveInPlace) {
+  // A save killed after it gave the old profile its second name leaves the
+  // profile with two links; once that name is gone, the profile has no
+  // other, and is replaced as any profile is, not rewritten in place.
+  const std::string kept_old = "OV5.PRO." + ended_pid() + ".0.ov5setup-old";
+  write_file("OV5.PRO", old_file(), 0640);
+  ASSERT_EQ(::link("OV5.PRO", kept_old.c_str()), 0);
+  const ino_t old_inode = inode_of("OV5.PRO");
+  change_profile();
+
+  ASSERT_EQ(save_profile(), 0);
+  EXPECT_NE(inode_of("OV5.PRO"), old_inode);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  expect_directory({"OV5.PRO"});
 }
 
 TEST_F(WriterTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {

@@ -35,6 +35,13 @@ TEST(CommandLine, HelpVersionAndUsageErrorsBeforeTheScreen) {
       {{"--colour=blue"}, 2, "", "ov5setup: unrecognized option '--colour'\n" + try_help},
       {{"/B", "--hel"}, 2, "", "ov5setup: unrecognized option '--hel'\n" + try_help},
       {{"--\x1b[31m\xc2\x9b"}, 2, "", "ov5setup: unrecognized option '--?[31m?'\n" + try_help},
+      // A lone C1 byte, which a terminal of one byte a character obeys; a
+      // letter of UTF-8 stays as it is.
+      {{"--\x9b"
+        "31m\xc3\xa9"},
+       2,
+       "",
+       "ov5setup: unrecognized option '--?31m\xc3\xa9'\n" + try_help},
   };
   for (const Case& c : cases) {
     std::vector<std::string> storage = {"ov5setup"};
