@@ -643,7 +643,8 @@ void send_row(int t, const uint8_t* line) {
             (!known || shown[(c + 1) * 2] != next || shown[(c + 1) * 2 + 1] != attribute))
           break;
         const Glyph& h = glyph_of(next, attribute);
-        if (h.space ? look_erasable : !screen.utf8 && h.alternate != (screen.alternate == 1)) break;
+        if (h.space ? look_erasable : !screen.utf8 && screen.alternate != (h.alternate ? 1 : 0))
+          break;
         if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
           break;
         std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);

@@ -356,6 +356,23 @@ TEST(Renderer, WithoutUtf8ALetterAfterAResetIsNoLine) {
   }
 }
 
+// The same after a second space, which goes out as its glyph alone: the
+// letters that follow it in its rendition still leave the set first.
+TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
+  for (const char* type : {"xterm-mono", "linux"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    put(0, 0, 0xCD, 0x0F);  // ═ through the set, bright
+    put(0, 1, ' ', 0x07);   // the reset
+    put(0, 2, ' ', 0x07);
+    put(0, 3, 'q', 0x07);  // the set's horizontal line, were it still on
+    put(0, 4, 'x', 0x07);
+    r.update();
+    EXPECT_EQ(r.vt().text(0, 0, 5), "─  qx") << r.vt().dump();
+  }
+}
+
 TEST(Renderer, EveryByteShowsAsItsGlyphAndNoControlReachesTheTerminal) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C.UTF-8", 25, 80);
