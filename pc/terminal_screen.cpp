@@ -955,10 +955,13 @@ const char* screen_leave_bytes() {
   return screen.leave_bytes;
 }
 
-void screen_update() {
+namespace {
+
+// The update into the output buffer, not yet written: a bell can join it,
+// so that a refused key costs one write as every other key does.
+void compose_update() {
   if (screen_too_small()) {
     show_notice();
-    flush();
     return;
   }
   const pc::CursorState& cursor = pc::cursor();
@@ -994,11 +997,17 @@ void screen_update() {
       (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
   cursor_to(terminal_row, screen.left + cursor_column);
   if (!hidden) show_cursor(shape_of(cursor));
+}
+
+}  // namespace
+
+void screen_update() {
+  compose_update();
   flush();
 }
 
 void screen_bell() {
-  screen_update();
+  compose_update();
   put(screen.cap.bel != nullptr ? screen.cap.bel : "\a");
   flush();
 }
