@@ -4,7 +4,6 @@
 // the terminal as a control character, and must still leave on Esc, Y.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 
@@ -16,7 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using e2e::step_ms;
 
 // Ctrl-C and Ctrl-Z end or stop the program by design, and Ctrl-\ is SIGQUIT
@@ -40,9 +38,10 @@ std::string random_chunk(std::mt19937& rng) {
 }
 
 TEST(ByteFuzz, RandomTerminalInputNeverBreaksTheProgram) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  int sessions = 0;
-  for (unsigned seed = 1; seed <= 40 && Clock::now() < deadline; ++seed, ++sessions) {
+  // A fixed set of seeds, not as many as fit in a time, so that every
+  // machine, busy or not, types the same sessions.
+  constexpr unsigned sessions = 30;
+  for (unsigned seed = 1; seed <= sessions; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
     // Sound off: a refused key's error tone lasts two clock ticks, and a
@@ -81,7 +80,7 @@ TEST(ByteFuzz, RandomTerminalInputNeverBreaksTheProgram) {
     const size_t restored = out.rfind(e2e::alternate_off);
     EXPECT_EQ(e2e::find_stray_control(std::string_view(out).substr(0, restored)), "");
   }
-  std::printf("%d sessions of random terminal input\n", sessions);
+  std::printf("%u sessions of random terminal input\n", sessions);
 }
 
 }  // namespace
