@@ -155,23 +155,13 @@ TEST_F(SaveExitTest, AFailedSaveKeepsTheChangesForASecondTry) {
 TEST_F(SaveExitTest, TwoFailedSavesAndNoGoodOneEndWithStatusOneEachLineApart) {
   const Bytes old = image_of(Profile{});
   write_file("OV5.PRO", old);
-  power_on();
-  pc::scripted::push_keys({KeyEnter, KeySpace, KeyF10, KeyY, KeyEnter});  // fails
-  pc::scripted::push_keys({KeyF10, KeyY, KeyEnter});                      // fails again
-  pc::scripted::push_keys({KeyEsc, KeyY});                                // leaves
   profile_io::fail_call(Step::Write, 1, ENOSPC);
   profile_io::fail_call(Step::Write, 2, ENOSPC);
-  char name[] = "ov5setup";
-  char* argv[] = {name, nullptr};
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = run(1, argv);
-  const std::string out = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(pc::scripted::keys_left(), 0u);
-  EXPECT_EQ(out, "error message\nerror message");
+  const Outcome run = run_and_save({KeyEnter, KeySpace, KeyF10, KeyY, KeyEnter,  // fails
+                                    KeyF10, KeyY, KeyEnter,                      // fails again
+                                    KeyEsc, KeyY});                              // leaves
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "error message\nerror message");
   EXPECT_EQ(read_file("OV5.PRO"), old);
 }
 
