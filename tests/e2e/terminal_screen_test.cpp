@@ -13,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -341,35 +342,28 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
 
 // A reset that may not leave the alternate set (xterm-mono's sgr0 is
 // "ESC [ m" alone) makes the set unknown: a letter after it goes out only
-// after the set is left, even when a space came in between.
-TEST(Renderer, WithoutUtf8ALetterAfterAResetIsNoLine) {
-  for (const char* type : {"xterm-mono", "linux"}) {
-    SCOPED_TRACE(type);
-    pc::scripted::start(3);
-    Rendered r(type, "C", 25, 80);
-    put(0, 0, 0xCD, 0x0F);  // ═ through the set, bright
-    put(0, 1, ' ', 0x07);   // the reset, and a space that needs no set
-    put(0, 2, 'q', 0x07);   // the set's horizontal line, were it still on
-    put(0, 3, 'x', 0x07);
-    r.update();
-    EXPECT_EQ(r.vt().text(0, 0, 4), "─ qx") << r.vt().dump();
-  }
-}
-
-// The same after a second space, which goes out as its glyph alone: the
-// letters that follow it in its rendition still leave the set first.
+// after the set is left, even when spaces came in between (a second space
+// goes out as its glyph alone, and the letters behind it in its rendition
+// still leave the set first).
 TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
+  const struct {
+    const char* after;  // in attribute 07h, after a bright ═ drawn through the set
+    const char* shown;
+  } cases[] = {
+      {" qx", "─ qx"},
+      {"  qx", "─  qx"},
+  };
   for (const char* type : {"xterm-mono", "linux"}) {
-    SCOPED_TRACE(type);
-    pc::scripted::start(3);
-    Rendered r(type, "C", 25, 80);
-    put(0, 0, 0xCD, 0x0F);  // ═ through the set, bright
-    put(0, 1, ' ', 0x07);   // the reset
-    put(0, 2, ' ', 0x07);
-    put(0, 3, 'q', 0x07);  // the set's horizontal line, were it still on
-    put(0, 4, 'x', 0x07);
-    r.update();
-    EXPECT_EQ(r.vt().text(0, 0, 5), "─  qx") << r.vt().dump();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(type) + " \"" + c.after + "\"");
+      pc::scripted::start(3);
+      Rendered r(type, "C", 25, 80);
+      put(0, 0, 0xCD, 0x0F);
+      const int length = static_cast<int>(std::strlen(c.after));
+      for (int i = 0; i < length; ++i) put(0, 1 + i, static_cast<uint8_t>(c.after[i]), 0x07);
+      r.update();
+      EXPECT_EQ(r.vt().text(0, 0, length + 1), c.shown) << r.vt().dump();
+    }
   }
 }
 
