@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/pty_terminal.h"
 #include "measure.h"
-#include "pty_terminal.h"
 #include "workloads.h"
 
 #ifndef OV5_BENCH_BUILD

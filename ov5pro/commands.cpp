@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ov5pro/text.h"
+#include "ov5pro/encoding.h"
 #include "ov5pro/values.h"
 #include "profile/profile.h"
 #include "profile/reader.h"

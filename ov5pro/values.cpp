@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ov5pro/text.h"
+#include "ov5pro/encoding.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"

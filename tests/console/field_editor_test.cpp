@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pc/backend.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "support/power_on.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "output_check.h"
 #include "pc/pc.h"
-#include "pc/terminal_clock.h"
-#include "pc/terminal_style.h"
+#include "terminal/input/terminal_clock.h"
+#include "terminal/screen/terminal_style.h"
 #include "text/cp437.h"
 
 namespace {

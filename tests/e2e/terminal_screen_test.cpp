@@ -3,7 +3,7 @@
 // sequences of screens on the terminal types users have, where after every
 // update the emulated screen must be video memory and the cursor where the
 // BIOS has it; and the bytes an update costs.
-#include "pc/terminal_screen.h"
+#include "terminal/screen/terminal_screen.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 
 #include "output_check.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
-#include "pc/terminal_style.h"
-#include "pc/terminal_terminfo.h"
+#include "scripted/scripted.h"
+#include "terminal/screen/terminal_style.h"
+#include "terminal/screen/terminal_terminfo.h"
 #include "text/cp437.h"
 #include "vt_screen.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../profile/profile_fixture.h"
+#include "support/profile_fixture.h"
 #include "support/strace_calls.h"
 
 namespace {

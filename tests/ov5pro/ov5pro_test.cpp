@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "../profile/profile_fixture.h"
 #include "console/keyboard.h"
 #include "ov5pro_runner.h"
-#include "pc/scripted.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"
 #include "support/power_on.h"
+#include "support/profile_fixture.h"
 #include "text/cp437.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "profile/file_io.h"
 #include "profile/reader.h"
-#include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/profile_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The page loop on the scripted PC: which setting is highlighted on which
 // screen each time a key is read, which screens are drawn, the blips, and
 // what the loop hands back to the main loop.
-#include "settings/page_loop.h"
+#include "pages/page_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 #include "console/field_editor.h"
 #include "console/keyboard.h"
+#include "pages/pages.h"
 #include "pc/backend.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
-#include "settings/pages.h"
 #include "settings/value_texts.h"
 #include "support/power_on.h"
 

@@ -1,5 +1,5 @@
 // The profile tests' working directory, privilege drop and file helpers.
-#include "profile_fixture.h"
+#include "support/profile_fixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile/writer.h"
+#include "scripted/scripted.h"
 #include "support/power_on.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The only file that includes the terminfo header; see pc/terminal_terminfo.h.
-#include "pc/terminal_terminfo.h"
+// The only file that includes the terminfo header; see terminal/screen/terminal_terminfo.h.
+#include "terminal/screen/terminal_terminfo.h"
 
 #include <term.h>
 

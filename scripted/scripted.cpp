@@ -1,7 +1,7 @@
 // The scripted PC for tests: a backend whose keys come from a queue, whose
 // clock moves a tick every few reads, and which records every interrupt,
 // port write and tone, with the screen readable as text afterwards.
-#include "pc/scripted.h"
+#include "scripted/scripted.h"
 
 #include <cstdio>
 #include <cstdlib>

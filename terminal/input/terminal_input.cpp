@@ -5,7 +5,7 @@
 // entries; the terminfo entry's own strings are looked at first, so a
 // terminal that sends something unusual still works. Only what the caller
 // hands in is read, and the escape delay is measured in the times it gives.
-#include "pc/terminal_input.h"
+#include "terminal/input/terminal_input.h"
 
 #include <cstdlib>
 #include <cstring>

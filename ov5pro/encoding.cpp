@@ -1,6 +1,6 @@
 // Code page 437 to UTF-8 and back, the quoted form of texts, and the shell
 // words of the assignment lines, for the command-line tool's input and output.
-#include "ov5pro/text.h"
+#include "ov5pro/encoding.h"
 
 #include <cstdio>
 

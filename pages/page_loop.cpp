@@ -2,16 +2,16 @@
 // change it, and turns the key that ended the change into a move to another
 // setting or screen, or a return to the main loop. It never writes the
 // profile.
-#include "settings/page_loop.h"
+#include "pages/page_loop.h"
 
 #include <iterator>
 
 #include "console/field_editor.h"
 #include "console/tones.h"
 #include "console/video.h"
+#include "pages/pages.h"
+#include "pages/setting_editor.h"
 #include "settings/catalogue.h"
-#include "settings/pages.h"
-#include "settings/setting_editor.h"
 
 const KeyCode page_keys[18] = {
     KeyEsc,   KeyUp,    KeyDown,  KeyShiftTab, KeyTab, KeyEnter, KeyCtrlE, KeyCtrlW, KeyCtrlQ,

@@ -2,7 +2,7 @@
 // of every key the program reads, Alt keys, the lone Esc before and after
 // the escape delay, reads split at every byte, malformed UTF-8, sequences
 // that are no key, and a terminfo entry of its own.
-#include "pc/terminal_input.h"
+#include "terminal/input/terminal_input.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and every way out runs them in reverse; keys are read without spending the
 // processor, one read for each wake-up, and the screen is brought up to
 // date whenever the program waits.
-#include "pc/terminal.h"
+#include "terminal/backend/terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -21,12 +21,12 @@
 #include <cwchar>
 
 #include "pc/backend.h"
-#include "pc/terminal_capture.h"
-#include "pc/terminal_clock.h"
-#include "pc/terminal_input.h"
-#include "pc/terminal_screen.h"
-#include "pc/terminal_signals.h"
-#include "pc/terminal_terminfo.h"
+#include "terminal/backend/terminal_capture.h"
+#include "terminal/backend/terminal_signals.h"
+#include "terminal/input/terminal_clock.h"
+#include "terminal/input/terminal_input.h"
+#include "terminal/screen/terminal_screen.h"
+#include "terminal/screen/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OV5_SANITIZED 1

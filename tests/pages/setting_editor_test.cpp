@@ -1,7 +1,7 @@
 // Changing one setting on the scripted PC: keys in, then the profile field,
 // the value text, the cells on the page and the blips out. A key-time hook
 // looks at the screen and the profile while a change is still going on.
-#include "settings/setting_editor.h"
+#include "pages/setting_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 #include "console/field_editor.h"
 #include "console/keyboard.h"
+#include "pages/page_loop.h"
 #include "pc/backend.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
-#include "settings/page_loop.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"
 #include "support/power_on.h"

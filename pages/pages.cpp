@@ -1,7 +1,7 @@
 // Drawing one screen of the catalogue, and the help box and prompt of the
 // setting being changed. The attributes are the program's own, never the
 // profile's colours; nothing here decides which screen or setting is shown.
-#include "settings/pages.h"
+#include "pages/pages.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // set, cursor shape) is tracked, so an update never ends in a reset and
 // never repeats what the terminal already has. Everything an update sends
 // goes out in one write.
-#include "pc/terminal_screen.h"
+#include "terminal/screen/terminal_screen.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <cwchar>
 
 #include "pc/pc.h"
-#include "pc/terminal_terminfo.h"
+#include "terminal/screen/terminal_terminfo.h"
 #include "text/cp437.h"
 
 namespace pc::terminal {

@@ -2,7 +2,7 @@
 // list, a colour, a typed text or a typed number) and its own details. The
 // value in the profile and its value text always change together; nothing
 // here draws a page or moves between settings.
-#include "settings/setting_editor.h"
+#include "pages/setting_editor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "console/field_editor.h"
 #include "console/tones.h"
 #include "console/video.h"
+#include "pages/choosers.h"
+#include "pages/pages.h"
 #include "profile/profile.h"
 #include "settings/catalogue.h"
-#include "settings/choosers.h"
-#include "settings/pages.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"
 #include "text/texts.h"

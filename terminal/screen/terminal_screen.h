@@ -7,7 +7,7 @@
 // that a notice says how large the terminal must be and how to leave.
 #pragma once
 
-#include "pc/terminal_style.h"
+#include "terminal/screen/terminal_style.h"
 
 namespace pc::terminal {
 

@@ -1,7 +1,7 @@
 // Signal handling of the terminal backend: flag-only handlers, the blocked
 // mask and the ppoll wait that lets signals in, the ways of ending or
 // stopping the process by a signal, and the last-ditch restore of a crash.
-#include "pc/terminal_signals.h"
+#include "terminal/backend/terminal_signals.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "pc/terminal_capture.h"
+#include "terminal/backend/terminal_capture.h"
 
 namespace pc::terminal {
 namespace {

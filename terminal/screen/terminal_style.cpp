@@ -1,6 +1,6 @@
 // Colours, monochrome renditions and glyphs of the cells of video memory,
 // for the terminal backend's screen. Plain tables and arithmetic.
-#include "pc/terminal_style.h"
+#include "terminal/screen/terminal_style.h"
 
 #include <iterator>
 

@@ -1,14 +1,14 @@
 // The screens of the catalogue and the help box, checked cell by cell on
 // the scripted PC's 80 x 25 screen.
-#include "settings/pages.h"
+#include "pages/pages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
 #include "settings/value_texts.h"
 #include "support/power_on.h"

@@ -1,6 +1,6 @@
 // The two choosers that change a list value or a colour in place on the
 // page, keeping the value and its text together. Nothing here draws a page.
-#include "settings/choosers.h"
+#include "pages/choosers.h"
 
 #include "console/tones.h"
 #include "profile/profile.h"

@@ -2,7 +2,7 @@
 // memory files (or unnamed temporary files where those are missing), so that
 // nothing the program prints lands in the middle of the screen and nothing
 // is lost either.
-#include "pc/terminal_capture.h"
+#include "terminal/backend/terminal_capture.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
