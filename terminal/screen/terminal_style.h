@@ -1,7 +1,7 @@
 // How a cell of video memory looks on the terminal: its colours or its
 // monochrome rendition, and its glyph as Unicode or, outside a UTF-8
 // locale, as the alternate character set or the nearest ASCII. Pure data
-// and functions; the drawing itself is in terminal/screen/terminal_screen.cpp.
+// and functions; the drawing itself is the renderer's (terminal_screen.h).
 #pragma once
 
 #include <cstdint>
