@@ -66,163 +66,197 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
   advance(1);
 }
 
+// A glyph goes out as it is in the character set the terminal has now: a
+// space in either set, anything in UTF-8, else a glyph of the set that is on.
+bool in_current_set(const Glyph& g) {
+  return g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0);
+}
+
+// What an erase leaves is a space in this look: neither underline nor
+// reverse, and a background that is the terminal's own or one the terminal
+// erases with (bce). Without bce an erase shows the terminal's default
+// background, whatever the pen.
+bool erase_shows(const Look& look) {
+  return look.erasable && (screen.cap.bce || look.pen.background < 0);
+}
+
+// One row being compared: the video memory row it must show and the shadow
+// copy of what it shows.
+struct RowDiff {
+  const uint8_t* line;
+  uint8_t* shown;
+  bool known;  // the shadow copy holds the row
+  int row;     // the terminal row
+  int tail = -1;
+
+  bool changed(int c) const {
+    return !known || shown[c * 2] != line[c * 2] || shown[c * 2 + 1] != line[c * 2 + 1];
+  }
+  bool same_cell(int a, int b) const {
+    return line[a * 2] == line[b * 2] && line[a * 2 + 1] == line[b * 2 + 1];
+  }
+  void mark_sent(int c, int count) {
+    std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(count) * 2);
+  }
+  // Where the row's last run of one cell begins: from there on an erase to
+  // the end of the row can stand for the rest. Found when first needed.
+  int tail_of_row() {
+    if (tail < 0) {
+      tail = width - 1;
+      while (tail > 0 && same_cell(tail - 1, tail)) --tail;
+    }
+    return tail;
+  }
+  // The run of the same cell from `c` on that all needs sending.
+  int run_at(int c) const {
+    int run = 1;
+    while (c + run < width && same_cell(c + run, c) && changed(c + run)) ++run;
+    return run;
+  }
+};
+
 // No move is longer than this many bytes, so no longer gap is worth
 // writing again.
 constexpr int max_rewrite = 8;
 
+// The unchanged cells between the cursor and cell `c`, written again when
+// that is shorter than a move: they need the pen and the character set the
+// terminal has.
+void rewrite_gap(const RowDiff& d, int c, int column) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
+      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
+      !screen.pen_known)
+    return;
+  const int from = screen.cursor_column - screen.left;
+  size_t bytes = 0;
+  for (int k = from; k < c; ++k) {
+    const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
+    if (!same_pen(screen.looks[d.line[k * 2 + 1]].pen, screen.pen) || !in_current_set(g)) return;
+    bytes += g.length;
+  }
+  if (bytes >= cheapest_move(d.row, column).cost) return;
+  for (int k = from; k < c; ++k) {
+    const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
+    append(g.bytes, g.length);
+  }
+  advance(c - from);
+}
+
+// An erase to the end of the row where the rest of it is all this space:
+// the cells it covers, or 0 when it is not shorter than `literal`.
+int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
+  if (screen.left + width != screen.columns || screen.cap.el == nullptr) return 0;
+  if (c < d.tail_of_row() || cost(screen.cap.el) >= literal) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  put(screen.cap.el);
+  d.mark_sent(c, width - c);
+  return width - c;
+}
+
+// A run of this space erased in place; the cursor stays, and the next
+// change is a move on from here.
+int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
+  if (run < 2 || screen.cap.ech == nullptr) return 0;
+  const char* ech = formatted(ech_cache, screen.cap.ech, run);
+  if (cost(ech) + 3 >= literal) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  put(ech);
+  d.mark_sent(c, run);
+  return run;
+}
+
+// A run as its glyph and a repeat of it. The repeat stops short of the last
+// two columns: libvterm (the terminal of Neovim, among others) wraps the
+// character after a repeat that ends next to the last column one cell
+// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
+// character of more, and what follows would land where the run should have
+// been (curses repeats none in UTF-8).
+int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
+  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  // The capability takes the character as one byte, in front of the repeat
+  // itself, which repeats the last character.
+  const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
+  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return 0;
+  const size_t repeat_cost = g.length + std::strlen(rep + 1);
+  if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  if (!is_space(g)) alternate_to(g.alternate);
+  append(g.bytes, g.length);
+  put(rep + 1);
+  advance(repeat);
+  d.mark_sent(c, repeat);
+  return repeat;
+}
+
+// Most cells follow the one before in the same rendition: the glyph alone,
+// without looking at moves and pens, and the changed cells after it in the
+// same rendition the same way, as long as none begins a run of its own (a
+// repeat or an erase) or needs the other character set: nothing else would
+// be weighed for them, so they are not weighed one by one. The cells sent,
+// or 0 when the cursor, the pen or the set is not already right.
+int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column != column ||
+      !screen.pen_known || !same_pen(look.pen, screen.pen) || !in_current_set(g) ||
+      column + 1 >= screen.columns || out.length + sizeof g.bytes > Output::capacity)
+    return 0;
+  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  out.length += g.length;
+  out.sgr_start = SIZE_MAX;
+  ++screen.cursor_column;
+  const int first = c;
+  const uint8_t attribute = d.line[c * 2 + 1];
+  ++c;
+  const bool erases = erase_shows(look);
+  while (c < width && d.line[c * 2 + 1] == attribute) {
+    if (!d.changed(c)) break;
+    if (c + 1 < width && d.same_cell(c + 1, c) && d.changed(c + 1)) break;
+    const Glyph& h = glyph_of(d.line[c * 2], attribute);
+    if (h.space ? erases : !in_current_set(h)) break;
+    if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
+      break;
+    std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
+    out.length += h.length;
+    ++screen.cursor_column;
+    ++c;
+  }
+  d.mark_sent(first, c - first);
+  return c - first;
+}
+
 }  // namespace
 
 void send_row(int t, const uint8_t* line) {
-  uint8_t* shown = screen.shown[t];
-  const bool known = screen.known[t];
-  const int row = screen.top + t;
-  const bool reaches_right_edge = screen.left + width == screen.columns;
-  // Where the row's last run of one cell begins: from there on an erase to
-  // the end of the row can stand for the rest. Found when first needed.
-  int tail = -1;
-  const auto tail_of_row = [&] {
-    if (tail < 0) {
-      tail = width - 1;
-      while (tail > 0 && line[(tail - 1) * 2] == line[tail * 2] &&
-             line[(tail - 1) * 2 + 1] == line[tail * 2 + 1])
-        --tail;
-    }
-    return tail;
-  };
+  RowDiff d{line, screen.shown[t], screen.known[t], screen.top + t};
   int c = 0;
   while (c < width) {
-    const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
-    if (known && shown[c * 2] == character && shown[c * 2 + 1] == attribute) {
+    if (!d.changed(c)) {
       ++c;
       // Unchanged cells four at a time.
-      while (c + 4 <= width && std::memcmp(line + c * 2, shown + c * 2, 8) == 0) c += 4;
+      while (c + 4 <= width && std::memcmp(line + c * 2, d.shown + c * 2, 8) == 0) c += 4;
       continue;
     }
+    const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
     const int column = screen.left + c;
-    // The unchanged cells between the cursor and here, written again when
-    // that is shorter than a move: they need the pen the terminal has.
-    if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column < column &&
-        column - screen.cursor_column <= max_rewrite && screen.cursor_column >= screen.left &&
-        screen.pen_known) {
-      size_t bytes = 0;
-      bool fits = true;
-      for (int k = screen.cursor_column - screen.left; k < c && fits; ++k) {
-        const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
-        const bool space = is_space(g);
-        fits = same_pen(screen.looks[line[k * 2 + 1]].pen, screen.pen) &&
-               (space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0));
-        bytes += g.length;
-      }
-      if (fits && bytes < cheapest_move(row, column).cost) {
-        for (int k = screen.cursor_column - screen.left; k < c; ++k) {
-          const Glyph& g = glyph_of(line[k * 2], line[k * 2 + 1]);
-          append(g.bytes, g.length);
-        }
-        advance(c - (screen.cursor_column - screen.left));
-      }
-    }
-    // A run of the same cell that all needs sending.
-    int run = 1;
-    while (c + run < width && line[(c + run) * 2] == character &&
-           line[(c + run) * 2 + 1] == attribute &&
-           (!known || shown[(c + run) * 2] != character || shown[(c + run) * 2 + 1] != attribute))
-      ++run;
+    rewrite_gap(d, c, column);
+    const int run = d.run_at(c);
     const Glyph& g = glyph_of(character, attribute);
     const Look& look = screen.looks[attribute];
-    const bool erasable =
-        is_space(g) && look.erasable && (screen.cap.bce || look.pen.background < 0);
-    // To the end of the row: the rest all the same space.
-    const bool to_end = erasable && reaches_right_edge && screen.cap.el != nullptr;
-    const int rest = to_end && c >= tail_of_row() ? width - c : 0;
+    const bool erasable = is_space(g) && erase_shows(look);
     const size_t literal = g.length * static_cast<size_t>(run);
-    if (rest > 0 && cost(screen.cap.el) < literal) {
-      cursor_to(row, column);
-      pen_to(look.pen);
-      put(screen.cap.el);
-      std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(rest) * 2);
-      c += rest;
-      continue;
+    int sent = erasable ? send_erase_to_end(d, c, column, look, literal) : 0;
+    if (sent == 0 && erasable) sent = send_erase(d, c, column, run, look, literal);
+    if (sent == 0) sent = send_repeat(d, c, column, run, g, look);
+    if (sent == 0) sent = send_in_pen(d, c, column, g, look);
+    if (sent == 0) {
+      send_cell(d.row, column, character, attribute, c > 0 ? line + (c - 1) * 2 : nullptr);
+      d.mark_sent(c, 1);
+      sent = 1;
     }
-    if (run > 1 && erasable && screen.cap.ech != nullptr) {
-      const char* ech = formatted(ech_cache, screen.cap.ech, run);
-      // The cursor stays; the next change is a move on from here.
-      if (cost(ech) + 3 < literal) {
-        cursor_to(row, column);
-        pen_to(look.pen);
-        put(ech);
-        std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(run) * 2);
-        c += run;
-        continue;
-      }
-    }
-    // A repeat stops short of the last two columns: libvterm (the terminal
-    // of Neovim, among others) wraps the character after a repeat that ends
-    // next to the last column one cell early. And only a glyph of one byte:
-    // tmux 3.3, among others, repeats no character of more, and what follows
-    // would land where the run should have been (curses repeats none in UTF-8).
-    const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-    if (repeat > 2 && screen.cap.rep != nullptr && g.length == 1) {
-      // The capability takes the character as one byte, in front of the
-      // repeat itself, which repeats the last character.
-      const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
-      if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr) {
-        const size_t repeat_cost = g.length + std::strlen(rep + 1);
-        if (repeat_cost < g.length * static_cast<size_t>(repeat)) {
-          cursor_to(row, column);
-          pen_to(look.pen);
-          if (!is_space(g)) alternate_to(g.alternate);
-          append(g.bytes, g.length);
-          put(rep + 1);
-          advance(repeat);
-          std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(repeat) * 2);
-          c += repeat;
-          continue;
-        }
-      }
-    }
-    // Most cells follow the one before in the same rendition: the glyph
-    // alone, without looking at moves and pens.
-    if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
-        screen.pen_known && same_pen(look.pen, screen.pen) &&
-        (g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0)) &&
-        column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity) {
-      std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
-      out.length += g.length;
-      out.sgr_start = SIZE_MAX;
-      ++screen.cursor_column;
-      shown[c * 2] = character;
-      shown[c * 2 + 1] = attribute;
-      ++c;
-      // The changed cells after it in the same rendition go the same way,
-      // as long as none begins a run of its own (a repeat or an erase) or
-      // needs the other character set: nothing else would be weighed for
-      // them, so they are not weighed one by one.
-      const bool look_erasable = look.erasable && (screen.cap.bce || look.pen.background < 0);
-      while (c < width && line[c * 2 + 1] == attribute) {
-        const uint8_t next = line[c * 2];
-        if (known && shown[c * 2] == next && shown[c * 2 + 1] == attribute) break;
-        if (c + 1 < width && line[(c + 1) * 2] == next && line[(c + 1) * 2 + 1] == attribute &&
-            (!known || shown[(c + 1) * 2] != next || shown[(c + 1) * 2 + 1] != attribute))
-          break;
-        const Glyph& h = glyph_of(next, attribute);
-        if (h.space ? look_erasable : !screen.utf8 && screen.alternate != (h.alternate ? 1 : 0))
-          break;
-        if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
-          break;
-        std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
-        out.length += h.length;
-        ++screen.cursor_column;
-        shown[c * 2] = next;
-        shown[c * 2 + 1] = attribute;
-        ++c;
-      }
-      continue;
-    } else {
-      send_cell(row, column, character, attribute, c > 0 ? line + (c - 1) * 2 : nullptr);
-    }
-    shown[c * 2] = character;
-    shown[c * 2 + 1] = attribute;
-    ++c;
+    c += sent;
   }
   screen.known[t] = true;
 }
