@@ -9,10 +9,15 @@
 namespace pc::terminal::render {
 namespace {
 
+// A cell that shows no character: a space, or one in colours that hide it.
+bool shows_no_character(uint8_t character, uint8_t attribute) {
+  return screen.looks[attribute].hidden || is_space(glyph_of(character, attribute));
+}
+
 bool row_empty(const uint8_t* line) {
   for (int c = 0; c < width; ++c) {
     const uint8_t attribute = line[c * 2 + 1];
-    if (!screen.looks[attribute].empty || !is_space(glyph_of(line[c * 2], attribute))) return false;
+    if (!screen.looks[attribute].empty || !shows_no_character(line[c * 2], attribute)) return false;
   }
   return true;
 }
@@ -23,7 +28,7 @@ int row_text(const uint8_t* line) {
   int text = 0;
   for (int c = 0; c < width; ++c) {
     const uint8_t character = line[c * 2];
-    if (is_space(glyph_of(character, line[c * 2 + 1]))) continue;
+    if (shows_no_character(character, line[c * 2 + 1])) continue;
     if (character >= 0xB0 && character <= 0xDF) continue;
     ++text;
   }

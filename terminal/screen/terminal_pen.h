@@ -26,9 +26,9 @@ inline bool same_pen(const Pen& a, const Pen& b) {
          a.underline == b.underline && a.reverse == b.reverse;
 }
 
-// What a cell is sent as: a space where its attribute shows no character.
+// What a cell is sent as: a space where its attribute can show no character.
 inline const Glyph& glyph_of(uint8_t character, uint8_t attribute) {
-  return screen.glyphs[screen.looks[attribute].invisible ? ' ' : character];
+  return screen.glyphs[screen.looks[attribute].blank ? ' ' : character];
 }
 
 inline bool is_space(const Glyph& g) {

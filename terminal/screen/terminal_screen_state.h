@@ -45,9 +45,10 @@ struct Glyph {
 // How an attribute looks: its pen, and whether its characters show at all.
 struct Look {
   Pen pen;
-  bool invisible;  // foreground as background: every character a space
-  bool erasable;   // a space in it is what an erase leaves
-  bool empty;      // a space in it carries nothing: no colour, no line
+  bool blank;     // no character can show in it: every one sent as a space
+  bool hidden;    // nothing of its characters shows: blank, or foreground as background
+  bool erasable;  // a space in it is what an erase leaves
+  bool empty;     // a space in it carries nothing: no colour, no line
 };
 
 enum class Shape : uint8_t { Unknown, Underline, Block, Bar };

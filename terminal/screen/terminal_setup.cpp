@@ -68,7 +68,9 @@ void make_looks() {
     look.pen.bold = style.bold;
     look.pen.underline = style.underline;
     look.pen.reverse = style.reverse;
-    look.invisible = style.blank;
+    look.blank = style.blank;
+    look.hidden = style.blank ||
+                  (style.foreground >= 0 && style.foreground == style.background && !style.bold);
     look.erasable = !style.underline && !style.reverse;
     look.empty = look.erasable && (attribute & 0x70) == 0;
   }

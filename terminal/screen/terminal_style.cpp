@@ -119,7 +119,8 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
     }
     return style;
   }
-  style.blank = foreground == background;
+  // Foreground as background still sends the characters: they do not show,
+  // but a copy of the terminal's text or a screen reader has them.
   style.background = ansi_colour(background);
   if (adapter == Adapter::Colour16) {
     style.foreground = ansi_colour(foreground);

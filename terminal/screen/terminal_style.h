@@ -24,7 +24,7 @@ struct CellStyle {
   bool bold = false;
   bool underline = false;
   bool reverse = false;
-  bool blank = false;  // nothing of the character shows: draw a space
+  bool blank = false;  // the monochrome display's black: no character shows, draw a space
 };
 
 CellStyle cell_style(uint8_t attribute, Adapter adapter);

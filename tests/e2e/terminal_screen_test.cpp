@@ -415,6 +415,44 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
 // A terminal whose descriptor is non-blocking (a program before this one
 // left it so) and that reads slowly: the whole update still arrives, as it
 // would through a blocking one.
+// Text in colours that hide it (the colour chooser at BLUE ON BLUE) goes out
+// as its characters, so that a copy of the terminal's text or a screen
+// reader gets the words video memory holds; only the monochrome display's
+// black, which no rendition can hide, is spaces.
+TEST(Renderer, TextInColoursThatHideItIsSentAsItsCharacters) {
+  const struct {
+    const char* type;
+    uint8_t attribute;
+    bool characters;
+  } cases[] = {
+      {"xterm-256color", 0x11, true}, {"xterm-256color", 0x77, true}, {"xterm", 0x44, true},
+      {"linux", 0x00, true},          {"xterm-mono", 0x00, false},
+  };
+  const std::string text = "BLUE ON BLUE";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " attribute " + std::to_string(c.attribute));
+    pc::scripted::start(3);
+    Rendered r(c.type, "C.UTF-8", 25, 80);
+    set_cursor(0, 0, 0x2F, 0x0F);
+    r.update();
+    for (size_t i = 0; i < text.size(); ++i)
+      put(5, 10 + static_cast<int>(i), static_cast<uint8_t>(text[i]), c.attribute);
+    for (int column = 30; column < 70; ++column) put(7, column, '=', c.attribute);
+    const std::string bytes = r.update();
+    EXPECT_EQ(bytes.find(text) != std::string::npos, c.characters) << testing::PrintToString(bytes);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const e2e::Cell cell = r.vt().cell(5, 10 + static_cast<int>(i));
+      EXPECT_EQ(cell.text, c.characters ? text.substr(i, 1) : " ") << i;
+      if (c.characters) {
+        EXPECT_EQ(cell.foreground, cell.background) << i;
+      }
+    }
+    for (int column = 30; column < 70; ++column)
+      EXPECT_EQ(r.vt().cell(7, column).text, c.characters ? "=" : " ") << column;
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "hidden text"));
+  }
+}
+
 TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
   pc::scripted::start(3);
   for (int row = 0; row < 25; ++row)
