@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output_check.h"
 #include "pc/pc.h"
@@ -576,6 +577,85 @@ TEST(Renderer, ASmallTerminalShowsANoticeAndAResizeBringsTheScreenBack) {
 }
 
 // --- Terminals -------------------------------------------------------------------------
+
+// The notice's rows as the terminal shows them, without trailing blanks.
+std::vector<std::string> notice_rows(const Rendered& r) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < r.rows(); ++row) {
+    std::string text = r.vt().row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// A split pane is this narrow: the notice is worded and wrapped for the
+// room there is, never cut inside a word, with the size needed and how to
+// leave in it down to the smallest terminal that can hold both.
+TEST(Renderer, TheNoticeFitsTheTerminal) {
+  const struct {
+    int columns, rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {70,
+       20,
+       {"Please enlarge the terminal to 80 x 24.", "It is 70 x 20 now.",
+        "Ctrl-C leaves the program."}},
+      {30,
+       10,
+       {"Please enlarge the terminal to", "80 x 24.", "It is 30 x 10 now.",
+        "Ctrl-C leaves the program."}},
+      {20,
+       5,
+       {"Please enlarge the", "terminal to 80 x 24.", "It is 20 x 5 now.", "Ctrl-C leaves the",
+        "program."}},
+      {40, 2, {"Please enlarge the terminal to 80 x 24.", "Ctrl-C leaves the program."}},
+      {80, 1, {"Please enlarge the terminal to 80 x 24. Ctrl-C leaves the program."}},
+      {20, 3, {"Enlarge the terminal", "to 80 x 24.", "Ctrl-C leaves."}},
+      {19, 2, {"Enlarge to 80 x 24.", "Ctrl-C leaves."}},
+      {12, 3, {"Use 80 x 24.", "Ctrl-C", "leaves."}},
+      {8, 3, {"80 x 24.", "Ctrl-C", "leaves."}},
+      {24, 1, {"80 x 24. Ctrl-C leaves."}},
+      // Below that, as much as fits.
+      {6, 2, {"80 x", "24."}},
+      {10, 1, {"80 x 24."}},
+  };
+  for (const char* type : {"xterm-256color", "ansi"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(c.columns) + " x " +
+                   std::to_string(c.rows));
+      pc::scripted::start(3);
+      Rendered r(type, "C.UTF-8", c.rows, c.columns);
+      ASSERT_TRUE(screen_too_small());
+      r.update();
+      EXPECT_EQ(notice_rows(r), c.lines) << r.vt().dump();
+      // (A terminal without civis cannot hide the cursor.)
+      if (terminfo_string("civis") != nullptr) {
+        EXPECT_FALSE(r.vt().cursor().visible);
+      }
+    }
+  }
+  // Every size down to the smallest that holds them shows both, whole; on
+  // every smaller one the notice still begins in the top row (a terminal
+  // that wraps at once scrolls after its bottom-right cell, so on one of
+  // 1 x 1 nothing can be written).
+  pc::scripted::start(3);
+  Rendered r("ansi", "C.UTF-8", 23, 79);
+  for (int rows = 1; rows < 24; ++rows) {
+    for (int columns = rows == 1 ? 2 : 1; columns < 80; ++columns) {
+      r.resize(rows, columns);
+      r.update();
+      const std::vector<std::string> lines = notice_rows(r);
+      ASSERT_FALSE(lines.empty() || lines[0].empty()) << r.vt().dump();
+      if (rows < 3 || columns < 12) continue;
+      std::string shown;
+      for (const std::string& line : lines) shown += line + " ";
+      ASSERT_NE(shown.find("80 x 24"), std::string::npos) << r.vt().dump();
+      ASSERT_NE(shown.find("Ctrl-C leaves"), std::string::npos) << r.vt().dump();
+    }
+  }
+}
 
 TEST(Renderer, TerminalsThatCannotPlaceTheCursorAreNotUsable) {
   for (const auto& [type, usable] : {std::pair{"dumb", false}, std::pair{"xterm", true},
