@@ -413,6 +413,95 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "runs"));
 }
 
+// The erases in a renderer's output, read byte by byte with the background
+// the terminal's pen has at each: libvterm erases in the pen's background
+// whether or not the terminal description says bce, so only the bytes show
+// an erase that a terminal without bce would fill with its own background.
+struct Erases {
+  int plain = 0;     // in the terminal's own background
+  int coloured = 0;  // in a background of the pen's
+  int background = -1;
+
+  void read(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\x1b' || i + 1 >= bytes.size() || bytes[i + 1] != '[') continue;
+      size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end == bytes.size()) break;
+      const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
+      const char final = bytes[end];
+      if (final == 'm') rendition(parameters);
+      // Erase in line, erase characters, erase in display (clear).
+      if (final == 'K' || final == 'X' || final == 'J') ++(background < 0 ? plain : coloured);
+      i = end;
+    }
+  }
+
+  void rendition(std::string_view parameters) {
+    std::vector<int> values;
+    size_t start = 0;
+    while (true) {
+      const size_t semicolon = parameters.find(';', start);
+      const std::string_view value = parameters.substr(start, semicolon - start);
+      values.push_back(value.empty() ? 0 : std::atoi(std::string(value).c_str()));
+      if (semicolon == std::string_view::npos) break;
+      start = semicolon + 1;
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+      const int v = values[k];
+      if (v == 0 || v == 49) {
+        background = -1;
+      } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+        background = v;
+      } else if (v == 38 || v == 48) {  // 5;index or 2;r;g;b
+        const size_t skip = k + 1 < values.size() && values[k + 1] == 2 ? 4 : 2;
+        if (v == 48) background = 256;
+        k += skip;
+      }
+    }
+  }
+};
+
+// On a terminal without bce (screen and tmux, whose entries lack it, and
+// ansi) a blank in a coloured background goes out as spaces or a repeat,
+// never as an erase, which would show the terminal's own colour; on one
+// with bce the same screens do use coloured erases.
+TEST(Renderer, WithoutBackgroundColourEraseNoEraseIsSentInAColouredPen) {
+  const struct {
+    const char* type;
+    bool bce;
+  } cases[] = {
+      {"screen", false},        {"tmux-256color", false}, {"ansi", false},
+      {"xterm-256color", true}, {"linux", true},
+  };
+  unsigned seed = 40;
+  for (const auto& c : cases) {
+    for (const int rows : {25, 24}) {
+      SCOPED_TRACE(std::string(c.type) + " " + std::to_string(rows) + " rows");
+      pc::scripted::start(3);
+      Rendered r(c.type, "C.UTF-8", rows, 80);
+      ASSERT_EQ(terminfo_flag("bce"), c.bce);
+      Erases erases;
+      erases.read(r.take());
+      std::mt19937 random(seed++);
+      for (int frame = 0; frame < 300; ++frame) {
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, false);
+        erases.read(r.update());
+      }
+      // A blue row blanked from column 10 on, as a help box is cleared.
+      for (int column = 10; column < 80; ++column) put(3, column, ' ', 0x1F);
+      erases.read(r.update());
+      ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "blanked"));
+      EXPECT_GT(erases.plain, 0);
+      if (c.bce) {
+        EXPECT_GT(erases.coloured, 0);
+      } else {
+        EXPECT_EQ(erases.coloured, 0);
+      }
+    }
+  }
+}
+
 // A terminal whose descriptor is non-blocking (a program before this one
 // left it so) and that reads slowly: the whole update still arrives, as it
 // would through a blocking one.
