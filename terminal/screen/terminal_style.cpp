@@ -85,6 +85,15 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
 };
 static_assert(std::size(ascii_glyphs) == 256);
 
+// The PC's glyphs are all printable (its 0x01-0x1F and 0x7F are symbols),
+// so a glyph can go to the terminal as it is.
+constexpr bool no_glyph_is_a_control() {
+  for (const char32_t glyph : text::cp437_detail::table)
+    if (is_control_character(glyph)) return false;
+  return true;
+}
+static_assert(no_glyph_is_a_control());
+
 }  // namespace
 
 int ansi_colour(int dos_colour) {
@@ -110,7 +119,8 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
     }
     return style;
   }
-  style.blank = foreground == background;
+  // Foreground as background still sends the characters: they do not show,
+  // but a copy of the terminal's text or a screen reader has them.
   style.background = ansi_colour(background);
   if (adapter == Adapter::Colour16) {
     style.foreground = ansi_colour(foreground);
@@ -122,13 +132,8 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
   return style;
 }
 
-bool is_control_character(uint32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
 char32_t unicode_glyph(uint8_t byte) {
-  const char32_t glyph = text::cp437_glyphs[byte];
-  return is_control_character(glyph) ? U' ' : glyph;
+  return text::cp437_glyphs[byte];
 }
 
 AsciiGlyph ascii_glyph(uint8_t byte) {

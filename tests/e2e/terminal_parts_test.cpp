@@ -36,14 +36,16 @@ TEST(TerminalStyle, ColourAttributes) {
   const CellStyle bright8 = cell_style(0x0E, Adapter::Colour8);  // yellow: bold brown
   EXPECT_EQ(bright8.foreground, 3);
   EXPECT_TRUE(bright8.bold);
-  EXPECT_TRUE(cell_style(0x44, Adapter::Colour16).blank);
-  EXPECT_FALSE(cell_style(0x4C, Adapter::Colour16).blank);
+  // Red on red is still its characters, in colours that hide them.
+  const CellStyle red_on_red = cell_style(0x44, Adapter::Colour16);
+  EXPECT_FALSE(red_on_red.blank);
+  EXPECT_EQ(red_on_red.foreground, red_on_red.background);
   // Every attribute has the right colours.
   for (const Adapter adapter : {Adapter::Colour8, Adapter::Colour16}) {
     for (int attribute = 0; attribute < 256; ++attribute) {
       const CellStyle style = cell_style(static_cast<uint8_t>(attribute), adapter);
       EXPECT_EQ(style.background, ansi_colour((attribute >> 4) & 7)) << attribute;
-      if (style.blank) continue;
+      EXPECT_FALSE(style.blank) << attribute;
       EXPECT_EQ(style.foreground, adapter == Adapter::Colour16 ? ansi_colour(attribute & 15)
                                                                : ansi_colour(attribute & 7))
           << attribute;
