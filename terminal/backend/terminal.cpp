@@ -56,20 +56,23 @@ void run_undos() {
   while (undo_count > 0) undos[--undo_count]();
 }
 
+// What a key needs first, in a few lines together; the decoder's own state
+// begins it, its table follows.
 struct Terminal {
   int in_fd = STDIN_FILENO;
-  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
-  bool have_modes = false;
-  termios modes{};  // as the terminal was before the program took it
-  KeyDecoder keys;
   Adapter adapter = Adapter::Mono;
 
   // Keystrokes read ahead, as the BIOS keeps them; more stay in the terminal.
   static constexpr int queue_capacity = 64;
-  uint16_t queue[queue_capacity] = {};
   int queue_head = 0;
   int queue_count = 0;
+  uint16_t queue[queue_capacity] = {};
 
+  KeyDecoder keys;
+
+  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
+  bool have_modes = false;
+  termios modes{};  // as the terminal was before the program took it
   ClockDays days;
   ClockReadings readings;
 };
