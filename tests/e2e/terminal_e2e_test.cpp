@@ -420,12 +420,15 @@ TEST_F(Terminal, NoColourGivesTheMonochromeScreen) {
   }
 }
 
-TEST_F(Terminal, WithoutUtf8TheBoxIsDrawnWithTheLineCharacters) {
+// The title's double box in ASCII, so that it is not the single box that
+// the line characters of the terminal's alternate set would make of it.
+TEST_F(Terminal, WithoutUtf8TheDoubleBoxIsDrawnInAscii) {
   PtyOptions o = options();
   o.locale = "C";
   ASSERT_TRUE(term_.start(o));
-  ASSERT_TRUE(term_.wait_for_text(0, 8, "┌──┐", start_ms)) << term_.dump();
-  ASSERT_TRUE(term_.wait_for_text(24, 8, "└──┘", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "+==+ +===", start_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(1, 8, "\"  \" \"", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(24, 8, "+==+ +===", step_ms)) << term_.dump();
   for (const char c : term_.output()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
 }
