@@ -6,8 +6,15 @@
 
 #include <cstdint>
 
+#include "settings/setting_numbers.h"
+
 constexpr int16_t setting_count = 73;
 constexpr int16_t screen_count = 6;
+static_assert(setting::letter_output == setting_count - 1, "a name for every setting");
+
+// A title takes at most this many columns: the pages give it that many, and
+// so does the command-line tool's listing of the pages.
+inline constexpr int16_t title_columns = 40;
 
 enum SettingKind : int16_t {
   Toggle = 0,

@@ -39,8 +39,8 @@ void set_list_text(int16_t setting, int16_t value) {
     copy_value_text(setting, list[value]);
     // The dates are shown without the padding that keeps the list's
     // options one width.
-    if (setting == 6) trim_right(catalogue[setting].value_text);
-  } else if (setting == 6) {
+    if (setting == setting::date_format) trim_right(catalogue[setting].value_text);
+  } else if (setting == setting::date_format) {
     copy_value_text(setting, "MM-DD-YY");
     profile.date_format = 0;
   }
@@ -51,13 +51,13 @@ void set_list_text(int16_t setting, int16_t value) {
 void build_value_text(int16_t n) {
   const SettingDescriptor& d = catalogue[n];
   switch (n) {
-    case 5:
+    case setting::pad_char:
       set_one_char_text(n, static_cast<char>(profile.pad_char & 0xFF));
       return;
-    case 7:
+    case setting::money_sign:
       copy_value_text(n, d.options[list_position(profile, n, d.options)]);
       return;
-    case 57: {
+    case setting::negative_brackets: {
       // Only the opening half decides; a reader may have paired it with
       // anything.
       const int16_t position =
