@@ -1,12 +1,14 @@
-// The catalogue of the 73 settings and six screens as constant tables, and
-// the writable buffers that hold the settings' value texts. Nothing here
-// decides how a value becomes a text; that is the value-text module's job.
+// The catalogue of the 73 settings and six screens as constant tables, the
+// writable buffers that hold the settings' value texts, and the yes/no list
+// laid out for a chooser. Nothing here decides how a value becomes a text;
+// that is the value-text module's job.
 #include "settings/catalogue.h"
 
 #include <cstddef>
 
 #include "profile/profile.h"
 #include "text/cp437.h"
+#include "text/texts.h"
 
 namespace {
 
@@ -473,6 +475,12 @@ void reset_value_texts() {
     for (int16_t i = 0; i < length; ++i) catalogue[n].value_text[i] = ' ';
     catalogue[n].value_text[length] = 0;
   }
+}
+
+void yes_no_options(OptionSlot* list) {
+  copy_padded(list[0], yes_no_list[0], 3, ' ');
+  copy_padded(list[1], yes_no_list[1], 3, ' ');
+  list[2][0] = 0;
 }
 
 int16_t option_count(const OptionSlot* list) {

@@ -66,6 +66,10 @@ extern const char* const kind_prompts[7];
 extern const char* const color_names[16];
 extern const OptionSlot* const yes_no_list;  // the list every yes/no setting offers
 
+// The yes/no list laid out in `list` (room for three slots): "NO ", "YES" and
+// the list's end.
+void yes_no_options(OptionSlot* list);
+
 // The options before the list's end.
 int16_t option_count(const OptionSlot* list);
 

@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "profile/reader.h"
-#include "settings/value_texts.h"
 #include "text/texts.h"
 
 namespace {

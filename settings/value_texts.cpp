@@ -148,9 +148,3 @@ const char* color_text(int16_t value) {
   for (const char* name = color_names[background]; *name != 0; ++name) text[at++] = *name;
   return text;
 }
-
-void yes_no_options(OptionSlot* list) {
-  copy_padded(list[0], "NO ", 3, ' ');
-  copy_padded(list[1], "YES", 3, ' ');
-  list[2][0] = 0;
-}
