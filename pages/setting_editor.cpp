@@ -74,7 +74,7 @@ KeyCode change_by_list(int16_t row, int16_t column, int16_t n, const KeyCode* ke
 
 KeyCode change_color(int16_t row, int16_t column, int16_t n, const KeyCode* keys,
                      int16_t (&kept)[3]) {
-  int16_t& field = *setting_number(profile, n);
+  int16_t& field = number_field(profile, n);
   const int16_t index = working_color_index(n);
   if (index >= 0) field = kept[index];
   const KeyCode key = choose_color(field, catalogue[n].value_text, row, column, keys);
@@ -126,7 +126,7 @@ KeyCode change_number(int16_t row, int16_t column, int16_t n) {
 
   const KeyCode key = edit_field(NumberField, row, column, value_text, width, value_attribute);
 
-  int16_t& field = *setting_number(profile, n);
+  int16_t& field = number_field(profile, n);
   field = parse_typed_number(value_text);
   NumberCorrections corrections;
   field = apply_number_rules(profile, n, field, &corrections);

@@ -4,6 +4,8 @@
 // characters of each kind and the number limits of each setting.
 #include "settings/setting_rules.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -23,6 +25,13 @@ const ProfileRow* item_row(int16_t setting) {
 // The yes/no settings are those that offer the catalogue's one yes/no list.
 bool is_yes_no(int16_t setting) {
   return setting >= 0 && setting < setting_count && catalogue[setting].options == yes_no_list;
+}
+
+// A call that breaks what every caller guarantees is a fault in the
+// program, not in its input: said on standard error, and the program ends.
+[[noreturn]] void broken_rule(const char* function, const char* what, int16_t setting) {
+  std::fprintf(stderr, "%s: %s (setting %d)\n", function, what, setting);
+  std::abort();
 }
 
 // Joins character classes, never past `size` bytes with the zero.
@@ -70,6 +79,18 @@ const int16_t* setting_number(const Profile& p, int16_t setting) {
   return &row->number(p);
 }
 
+int16_t& number_field(Profile& p, int16_t setting) {
+  int16_t* field = setting_number(p, setting);
+  if (field == nullptr) broken_rule("number_field", "no number field", setting);
+  return *field;
+}
+
+const int16_t& number_field(const Profile& p, int16_t setting) {
+  const int16_t* field = setting_number(p, setting);
+  if (field == nullptr) broken_rule("number_field", "no number field", setting);
+  return *field;
+}
+
 StoredText stored_text(Profile& p, int16_t setting) {
   const ProfileRow* row = item_row(setting);
   if (row == nullptr || !row->text) return {nullptr, 0};
@@ -106,7 +127,7 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
       position = find_char(opening_brackets, p.negative_brackets.opening & 0xFF);
       break;
     default:
-      position = *setting_number(p, setting);
+      position = number_field(p, setting);
       break;
   }
   // A position outside the list would show a slot that is not there; the
@@ -116,8 +137,14 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
 }
 
 void store_list_position(Profile& p, int16_t setting, int16_t position, const OptionSlot* list) {
+  // Every position comes from the list itself; the characters stand in the
+  // list's order.
+  if (position < 0 || position >= option_count(list))
+    broken_rule("store_list_position", "a position outside the list", setting);
   switch (setting) {
     case setting::pad_char:
+      if (position >= static_cast<int16_t>(std::size(pad_characters) - 1))
+        broken_rule("store_list_position", "a position beyond the pad characters", setting);
       p.pad_char = static_cast<unsigned char>(pad_characters[position]);
       break;
     case setting::money_sign:
@@ -128,7 +155,7 @@ void store_list_position(Profile& p, int16_t setting, int16_t position, const Op
       p.negative_brackets.closing = static_cast<unsigned char>(list[position][1]);
       break;
     default:
-      *setting_number(p, setting) = position;
+      number_field(p, setting) = position;
       break;
   }
 }

@@ -71,13 +71,13 @@ void build_value_text(int16_t n) {
   switch (d.way) {
     case SettingWay::List:
       if (d.options == yes_no_list) {
-        set_yes_no_text(*setting_number(profile, n), n);
+        set_yes_no_text(number_field(profile, n), n);
       } else {
-        set_list_text(n, *setting_number(profile, n));
+        set_list_text(n, number_field(profile, n));
       }
       break;
     case SettingWay::Colour:
-      copy_value_text(n, color_text(*setting_number(profile, n)));
+      copy_value_text(n, color_text(number_field(profile, n)));
       break;
     case SettingWay::Text: {
       const StoredText stored = stored_text(profile, n);
@@ -88,7 +88,7 @@ void build_value_text(int16_t n) {
       set_one_char_text(n, profile.data_drive[0]);
       break;
     case SettingWay::Number:
-      set_number_text(*setting_number(profile, n), n);
+      set_number_text(number_field(profile, n), n);
       break;
   }
 }
