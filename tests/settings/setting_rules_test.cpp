@@ -49,7 +49,9 @@ TEST(SettingRulesDeathTest, BrokenCallsEndTheProgramWithTheirCause) {
        },
        "store_list_position: a position outside the list \\(setting 57\\)"},
       {"a position before the first",
-       [] { store_list_position(p, setting::border_type, -1, catalogue[3].options); },
+       [] {
+         store_list_position(p, setting::border_type, -1, catalogue[setting::border_type].options);
+       },
        "store_list_position: a position outside the list \\(setting 3\\)"},
   };
   for (const auto& c : cases) {
