@@ -90,15 +90,6 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
 };
 static_assert(std::size(ascii_glyphs) == 256);
 
-// The PC's glyphs are all printable (its 0x01-0x1F and 0x7F are symbols),
-// so a glyph can go to the terminal as it is.
-constexpr bool no_glyph_is_a_control() {
-  for (const char32_t glyph : text::cp437_detail::table)
-    if (is_control_character(glyph)) return false;
-  return true;
-}
-static_assert(no_glyph_is_a_control());
-
 }  // namespace
 
 int ansi_colour(int dos_colour) {
@@ -137,6 +128,8 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
   return style;
 }
 
+// The PC's glyphs are all printable (its 0x01-0x1F and 0x7F are symbols),
+// so a glyph goes to the terminal as it is.
 char32_t unicode_glyph(uint8_t byte) {
   return text::cp437_glyphs[byte];
 }

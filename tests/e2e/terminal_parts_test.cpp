@@ -10,6 +10,7 @@
 #include "terminal/input/terminal_clock.h"
 #include "terminal/screen/terminal_style.h"
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(TerminalStyle, MonochromeRenditions) {
 TEST(TerminalStyle, NoGlyphIsAControlCharacter) {
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t glyph = unicode_glyph(static_cast<uint8_t>(byte));
-    EXPECT_FALSE(is_control_character(glyph)) << byte;
+    EXPECT_FALSE(text::is_control_character(glyph)) << byte;
     const AsciiGlyph ascii = ascii_glyph(static_cast<uint8_t>(byte));
     EXPECT_GE(ascii.ascii, 0x20) << byte;
     EXPECT_LT(ascii.ascii, 0x7F) << byte;
@@ -88,9 +89,6 @@ TEST(TerminalStyle, NoGlyphIsAControlCharacter) {
   EXPECT_EQ(unicode_glyph(0x1B), U'←');
   EXPECT_EQ(unicode_glyph(0x07), U'•');
   EXPECT_EQ(unicode_glyph(0xC9), U'╔');
-  for (const uint32_t c : {0u, 0x1Bu, 0x7Fu, 0x9Bu, 0x85u})
-    EXPECT_TRUE(is_control_character(c)) << c;
-  for (const uint32_t c : {0x20u, 0xA0u, 0x2554u}) EXPECT_FALSE(is_control_character(c)) << c;
 }
 
 TEST(TerminalStyle, FallbackForALocaleWithoutUtf8) {
