@@ -92,41 +92,18 @@ TEST(TerminalStyle, NoGlyphIsAControlCharacter) {
 }
 
 TEST(TerminalStyle, FallbackForALocaleWithoutUtf8) {
+  // The single box through the set and the double one in ASCII beside it;
+  // the shades and the square apart, never through the set's "h".
   const struct {
     uint8_t byte;
     char acs, ascii;
   } cases[] = {
-      // The single box through the set, the double one in ASCII beside it.
-      {0xDA, 'l', '+'},
-      {0xBF, 'k', '+'},
-      {0xC0, 'm', '+'},
-      {0xD9, 'j', '+'},
-      {0xC4, 'q', '-'},
-      {0xB3, 'x', '|'},
-      {0xC5, 'n', '+'},
-      {0xC9, 0, '+'},
-      {0xBB, 0, '+'},
-      {0xC8, 0, '+'},
-      {0xBC, 0, '+'},
-      {0xCD, 0, '='},
-      {0xBA, 0, '"'},
-      {0xCE, 0, '+'},
-      // The shades and the square apart; never the set's "h".
-      {0xB0, 0, ':'},
-      {0xB1, 'a', '%'},
-      {0xB2, 0, '#'},
-      {0xFE, 0, '@'},
-      {0xF9, '~', 'o'},
-      {0xDB, '0', '#'},
-      {0x9C, '}', 'L'},
-      {0xF8, 'f', 'o'},
-      {0x82, 0, 'e'},
-      {0x80, 0, 'C'},
-      {0x41, 0, 'A'},
-      {0x01, 0, '@'},
-      {0x1B, ',', '<'},
-      {0x00, 0, ' '},
-      {0xFF, 0, ' '},
+      {0xDA, 'l', '+'}, {0xBF, 'k', '+'}, {0xC0, 'm', '+'}, {0xD9, 'j', '+'}, {0xC4, 'q', '-'},
+      {0xB3, 'x', '|'}, {0xC5, 'n', '+'}, {0xC9, 0, '+'},   {0xBB, 0, '+'},   {0xC8, 0, '+'},
+      {0xBC, 0, '+'},   {0xCD, 0, '='},   {0xBA, 0, '"'},   {0xCE, 0, '+'},   {0xB0, 0, ':'},
+      {0xB1, 'a', '%'}, {0xB2, 0, '#'},   {0xFE, 0, '@'},   {0xF9, '~', 'o'}, {0xDB, '0', '#'},
+      {0x9C, '}', 'L'}, {0xF8, 'f', 'o'}, {0x82, 0, 'e'},   {0x80, 0, 'C'},   {0x41, 0, 'A'},
+      {0x01, 0, '@'},   {0x1B, ',', '<'}, {0x00, 0, ' '},   {0xFF, 0, ' '},
   };
   for (const auto& c : cases) {
     const AsciiGlyph glyph = ascii_glyph(c.byte);
