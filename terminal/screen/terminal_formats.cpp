@@ -13,14 +13,9 @@ namespace pc::terminal::render {
 FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache, setaf_cache, setab_cache, ech_cache,
     rep_cache;
 
-namespace {
-
-struct CupCache {
-  static constexpr int rows = 64, columns = 256, slot = 16;
-  char text[rows][columns][slot];
-  bool filled[rows][columns];
-};
 CupCache cup_cache;
+
+namespace {
 
 // The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
 // literal bytes, %i, %p1 or %p2 followed by %d, and %%. False for anything
@@ -87,7 +82,7 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   slot[length] = 0;
 }
 
-const char* formatted(FormatCache& cache, const char* format, int value, int first) {
+const char* format_into(FormatCache& cache, const char* format, int value, int first) {
   if (format == nullptr || value < 0) return nullptr;
   if (value >= FormatCache::values)
     return first < 0 ? formatted_uncached(format, value, 0)
@@ -102,7 +97,7 @@ const char* formatted(FormatCache& cache, const char* format, int value, int fir
   return cache.text[value];
 }
 
-const char* cup(int row, int column) {
+const char* format_cup(int row, int column) {
   if (row >= CupCache::rows || column >= CupCache::columns)
     return formatted_uncached(screen.cap.cup, row, column);
   if (!cup_cache.filled[row][column]) {

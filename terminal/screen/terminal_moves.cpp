@@ -68,8 +68,7 @@ Move cheapest_move(int row, int column) {
   return best;
 }
 
-void cursor_to(int row, int column) {
-  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+void move_cursor(int row, int column) {
   send_move(cheapest_move(row, column));
   screen.cursor_known = true;
   screen.cursor_row = row;

@@ -209,6 +209,8 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   ++screen.cursor_column;
   const int first = c;
   const uint8_t attribute = d.line[c * 2 + 1];
+  d.shown[c * 2] = d.line[c * 2];
+  d.shown[c * 2 + 1] = attribute;
   ++c;
   const bool erases = erase_shows(look);
   while (c < width && d.line[c * 2 + 1] == attribute) {
@@ -221,9 +223,10 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
     std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
     out.length += h.length;
     ++screen.cursor_column;
+    d.shown[c * 2] = d.line[c * 2];
+    d.shown[c * 2 + 1] = attribute;
     ++c;
   }
-  d.mark_sent(first, c - first);
   return c - first;
 }
 
