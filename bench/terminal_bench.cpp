@@ -581,8 +581,9 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
   const bool counted = instructions >= 0;
   out += goal_line("user instructions per key (beside whiptail's; ≤ 0.25 × before: RESULTS.md)",
                    counted && peer, true,
-                   fixed(instructions, 0) + ", ratio to whiptail's " +
-                       fixed(ratio(&Run::instructions_per_key), 2));
+                   counted ? fixed(instructions, 0) + ", ratio to whiptail's " +
+                                 fixed(ratio(&Run::instructions_per_key), 2)
+                           : "perf counts no instructions on this machine");
   const double latency = ratio(&Run::latency_median_ms);
   out += goal_line("median key latency ≤ 0.85 × whiptail's", peer, latency <= 0.85,
                    "ratio " + fixed(latency, 2));
