@@ -187,14 +187,9 @@ std::vector<Replacement> replacements(const Load& loaded) {
 std::string json_value(int16_t setting) {
   if (const int16_t* number = setting_number(profile, setting); number != nullptr)
     return std::to_string(*number);
-  if (setting == setting::negative_brackets) {
-    // Built piece by piece: GCC 12 warns wrongly about "[" + std::string.
-    std::string pair = "[";
-    pair += std::to_string(profile.negative_brackets.opening);
-    pair += ", ";
-    pair += std::to_string(profile.negative_brackets.closing);
-    return pair + "]";
-  }
+  if (setting == setting::negative_brackets)
+    return "[" + std::to_string(profile.negative_brackets.opening) + ", " +
+           std::to_string(profile.negative_brackets.closing) + "]";
   const StoredText text = stored_text(profile, setting);
   return quoted(utf8_from_cp437(
       std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));

@@ -374,16 +374,9 @@ std::string assignment_value(Profile& p, int16_t setting) {
       store_list_position(chosen, setting, position, list);
       if (same_setting(chosen, p, setting))
         return utf8_from_cp437(trim_trailing_spaces(list[position]));
-      if (setting == setting::negative_brackets) {
-        // Appended in steps: GCC 12 at -O3 warns of a false overlap in a
-        // chain of + on strings (-Wrestrict, GCC bug 105329).
-        std::string pair = "[";
-        pair.append(std::to_string(p.negative_brackets.opening));
-        pair.append(", ");
-        pair.append(std::to_string(p.negative_brackets.closing));
-        pair.append("]");
-        return pair;
-      }
+      if (setting == setting::negative_brackets)
+        return "[" + std::to_string(p.negative_brackets.opening) + ", " +
+               std::to_string(p.negative_brackets.closing) + "]";
       return std::to_string(*setting_number(p, setting));
     }
     case SettingWay::Colour: {
