@@ -5,44 +5,20 @@
 #include <cstdio>
 
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace ov5pro {
 
 namespace {
 
-// One character from `text` at `i`, strictly: no overlong forms, no
-// surrogates, nothing above U+10FFFF. False on a malformed sequence.
+// One character from `text` at `i`, strictly (see text::decode_utf8).
+// False on a malformed or cut sequence.
 bool next_char(std::string_view text, size_t& i, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  int extra = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    c = lead;
-    ++i;
-    return true;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    c = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    c = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    c = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + static_cast<size_t>(extra) >= text.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  i += static_cast<size_t>(extra) + 1;
+  const text::Utf8Char read =
+      text::decode_utf8(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i);
+  if (read.status != text::Utf8Char::Whole) return false;
+  c = read.c;
+  i += read.length;
   return true;
 }
 
@@ -108,7 +84,7 @@ std::string quoted(std::string_view text) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        if (text::is_control_character(c)) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
           out += escape;

@@ -22,6 +22,7 @@
 #include "profile/writer.h"
 #include "settings/value_texts.h"
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ void report_failed_save() {
 }
 
 // A path on standard output as the terminal would show it, but with its
-// control characters (C0, DEL, C1) as \u00XX and each byte that is no
+// control characters (C0, DEL, C1, the invisible format and direction
+// controls) as \uXXXX and each byte that is no
 // character in the user's encoding as \xXX: any name of a directory reaches
 // the terminal, and its escape sequences must not act there.
 void put_path(const char* path) {
@@ -131,7 +133,7 @@ void put_path(const char* path) {
     if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
       state = std::mbstate_t{};
       std::printf("\\x%02x", static_cast<unsigned char>(*p++));
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    } else if (text::is_control_character(static_cast<char32_t>(c))) {
       std::printf("\\u%04x", static_cast<unsigned>(c));
       p += n;
     } else {

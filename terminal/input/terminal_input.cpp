@@ -13,6 +13,7 @@
 
 #include "pc/us_keyboard.h"
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace pc::terminal {
 namespace {
@@ -242,46 +243,16 @@ bool in(unsigned char c, unsigned char low, unsigned char high) {
 // character cut short by a byte that cannot continue it, is swallowed up to
 // that byte, which is read afresh; `final` says no more bytes will come.
 Step decode_utf8(const unsigned char* p, size_t n, bool final) {
-  const unsigned char lead = p[0];
-  size_t need = 0;
-  unsigned char second_low = 0x80, second_high = 0xBF;
-  char32_t c = 0;
-  if (in(lead, 0xC2, 0xDF)) {
-    need = 1;
-    c = lead & 0x1F;
-  } else if (in(lead, 0xE0, 0xEF)) {
-    need = 2;
-    c = lead & 0x0F;
-    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
-    if (lead == 0xED) second_high = 0x9F;  // no surrogates
-  } else if (in(lead, 0xF0, 0xF4)) {
-    need = 3;
-    c = lead & 0x07;
-    if (lead == 0xF0) second_low = 0x90;
-    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    Step s = done(1);
+  const text::Utf8Char read = text::decode_utf8(p, n);
+  if (read.status == text::Utf8Char::Cut && !final) return need_more();
+  if (read.status != text::Utf8Char::Whole) {
+    Step s = done(read.length);
     s.malformed = true;
     return s;
   }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n) {
-      if (!final) return need_more();
-      Step s = done(i);
-      s.malformed = true;
-      return s;
-    }
-    const bool fits = i == 1 ? in(p[i], second_low, second_high) : in(p[i], 0x80, 0xBF);
-    if (!fits) {
-      Step s = done(i);
-      s.malformed = true;
-      return s;
-    }
-    c = c << 6 | (p[i] & 0x3F);
-  }
-  const int byte = text::cp437_from_unicode(c);
+  const int byte = text::cp437_from_unicode(read.c);
   // Typed by its code, as with Alt and the keypad: no scan code.
-  return done(need + 1, byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : DecodedKey{});
+  return done(read.length, byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : DecodedKey{});
 }
 
 // What a structural parse of an escape sequence found.

@@ -122,8 +122,7 @@ size_t least_move_right(int n) {
   return bound;
 }
 
-void cursor_to(int row, int column) {
-  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+void move_cursor(int row, int column) {
   send_move(cheapest_move(row, column));
   screen.cursor_known = true;
   screen.cursor_row = row;

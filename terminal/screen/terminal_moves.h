@@ -44,8 +44,14 @@ Move cheapest_move(int row, int column);
 // a bound found without weighing the moves, 0 where none can be told.
 size_t least_move_right(int n);
 
+// The cursor to a terminal row and column from elsewhere.
+void move_cursor(int row, int column);
+
 // The cursor to a terminal row and column, unless it is there.
-void cursor_to(int row, int column);
+inline void cursor_to(int row, int column) {
+  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+  move_cursor(row, column);
+}
 
 // The cursor after `count` characters. After one in the terminal's last
 // column it has wrapped, or waits to; either way it is not to be counted on.

@@ -29,12 +29,6 @@ struct CellStyle {
 
 CellStyle cell_style(uint8_t attribute, Adapter adapter);
 
-// A character the terminal must never be sent as text: the C0 controls,
-// DEL and the C1 controls, which a terminal obeys instead of showing.
-constexpr bool is_control_character(uint32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
 // The glyph of a byte in a UTF-8 locale: the PC's glyph, never a control.
 char32_t unicode_glyph(uint8_t byte);
 

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "output_check.h"
 #include "pc/pc.h"
 #include "scripted/scripted.h"
+#include "settings/catalogue.h"
 #include "terminal/screen/terminal_style.h"
 #include "terminal/screen/terminal_terminfo.h"
 #include "text/cp437.h"
@@ -334,11 +336,12 @@ TEST(Renderer, WithoutUtf8UpdatesGiveWhatAFreshPaintGives) {
 TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C", 25, 80);
-  const uint8_t bytes[] = {0xC9, 0xCD, 0xBB, 0xBA, 0x82, 0x1B, 0x07, 0x9B};
-  for (int i = 0; i < 8; ++i) put(0, i, bytes[i], 0x07);
+  const uint8_t bytes[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC9, 0xCD, 0xBB, 0xBA, 0x82, 0x1B, 0x07, 0x9B};
+  for (int i = 0; i < 12; ++i) put(0, i, bytes[i], 0x07);
   const std::string output = r.update();
   EXPECT_EQ(e2e::find_stray_control(output), "");
-  EXPECT_EQ(r.vt().text(0, 0, 8), "┌─┐│e<·c");  // • through the bullet of the set
+  // The double box apart from the single one; • through the bullet of the set.
+  EXPECT_EQ(r.vt().text(0, 0, 12), "┌─┐│+=+\"e<·c");
 }
 
 // A reset that may not leave the alternate set (xterm-mono's sgr0 is
@@ -346,9 +349,47 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
 // after the set is left, even when spaces came in between (a second space
 // goes out as its glyph alone, and the letters behind it in its rendition
 // still leave the set first).
+// Without UTF-8 a list's options must still look different from one
+// another: the single and the double box, the three shades and the
+// square, the dot and the bullet. And none may show as one of the symbols
+// for control characters that a terminal's line-drawing set holds where a
+// terminal description promises a shade (the Linux console's and screen's
+// "h" is a newline symbol).
+TEST(Renderer, WithoutUtf8EveryListsOptionsLookDifferent) {
+  for (const char* type : {"linux", "xterm", "vt100", "xterm-256color", "screen", "ansi"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    r.update();
+    std::vector<const OptionSlot*> lists;
+    for (const SettingDescriptor& setting : catalogue)
+      if (setting.options != nullptr &&
+          std::find(lists.begin(), lists.end(), setting.options) == lists.end())
+        lists.push_back(setting.options);
+    ASSERT_FALSE(lists.empty());
+    for (const OptionSlot* list : lists) {
+      std::vector<std::string> shown;
+      for (int16_t n = 0; n < option_count(list); ++n) {
+        const int length = static_cast<int>(std::strlen(list[n]));
+        for (int c = 0; c < 13; ++c)
+          put(0, c, c < length ? static_cast<uint8_t>(list[n][c]) : ' ', 0x07);
+        r.update();
+        shown.push_back(r.vt().text(0, 0, length));
+        // U+2400 to U+243F, the control pictures: E2 90 80 to E2 90 BF.
+        for (int c = 0; c < length; ++c)
+          EXPECT_NE(r.vt().cell(0, c).text.substr(0, 2), "\xE2\x90") << shown.back();
+      }
+      for (size_t a = 0; a < shown.size(); ++a)
+        for (size_t b = a + 1; b < shown.size(); ++b)
+          EXPECT_NE(shown[a], shown[b]) << "options " << a << " and " << b << " of the list of "
+                                        << testing::PrintToString(shown);
+    }
+  }
+}
+
 TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
   const struct {
-    const char* after;  // in attribute 07h, after a bright ═ drawn through the set
+    const char* after;  // in attribute 07h, after a bright ─ drawn through the set
     const char* shown;
   } cases[] = {
       {" qx", "─ qx"},
@@ -359,7 +400,7 @@ TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
       SCOPED_TRACE(std::string(type) + " \"" + c.after + "\"");
       pc::scripted::start(3);
       Rendered r(type, "C", 25, 80);
-      put(0, 0, 0xCD, 0x0F);
+      put(0, 0, 0xC4, 0x0F);
       const int length = static_cast<int>(std::strlen(c.after));
       for (int i = 0; i < length; ++i) put(0, 1 + i, static_cast<uint8_t>(c.after[i]), 0x07);
       r.update();

@@ -254,6 +254,16 @@ const Case cases[] = {
     {"\xf4\x90\x80\x80"
      "a",
      {0x1E61}},  // beyond U+10FFFF
+    // Overlong forms of a letter: taken, they would type an 'A'.
+    {"\xc1\x81"
+     "a",
+     {0x1E61}},
+    {"\xe0\x81\x81"
+     "a",
+     {0x1E61}},
+    {"\xf0\x80\x81\x81"
+     "a",
+     {0x1E61}},
     {"\xc3\x1b[A", {0x4800}},
     {"\xc3\r", {0x1C0D}},
     {"\xc3", {}},
