@@ -14,6 +14,7 @@
 
 #include "ov5pro/text.h"
 #include "ov5pro/values.h"
+#include "profile/items.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"

@@ -10,7 +10,7 @@
 #include "ov5pro/commands.h"
 #include "ov5pro/text.h"
 #include "profile/file_io.h"
-#include "profile/reader.h"
+#include "profile/items.h"
 #include "shell/about.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "console/tones.h"
 #include "console/video.h"
 #include "pc/pc.h"
+#include "profile/items.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
