@@ -15,6 +15,7 @@
 #include "ov5pro/text.h"
 #include "ov5pro/values.h"
 #include "profile/items.h"
+#include "profile/place.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -100,8 +101,8 @@ bool unreadable(const Load& loaded) {
 std::string unreadable_reason(const char* path, const Load& loaded) {
   const ProfileReadReport& r = loaded.report;
   const std::string name = shown_name(path);
-  if (!r.opened) return name + ": " + std::strerror(r.error);
-  if (r.error != 0) return name + ": " + std::strerror(r.error);
+  if (!r.opened) return name + ": " + profile_cause_text(r.error);
+  if (r.error != 0) return name + ": " + profile_cause_text(r.error);
   if (r.bytes_taken < profile_header_size)
     return name + ": not a profile: " + std::to_string(r.bytes_taken) +
            " bytes, fewer than its 10-byte header";
@@ -118,7 +119,7 @@ std::string stop_description(const Load& loaded) {
   const ProfileRow& row = profile_rows[static_cast<size_t>(r.failed_row)];
   std::string text = "reading stopped at item " + std::to_string(row.item) + " " + row.field + ": ";
   if (r.error != 0) {
-    text += std::strerror(r.error);
+    text += profile_cause_text(r.error);
   } else {
     text += "the file ends after " + std::to_string(r.bytes_taken) +
             " bytes, within the item (bytes " + std::to_string(row.offset) + " to " +

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "profile/place.h"
 #include "text/texts.h"
 
 namespace {
+
+ProfileStamp start_stamp;
 
 // The file being read, and where its bytes go in a report.
 struct Source {
@@ -202,11 +205,17 @@ int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file) {
 int16_t read_profile_file(const char* path, ProfileReadReport* report) {
   // A tool is given the file by name on purpose, a pipe included: it waits
   // for the writer.
-  ProfileFile file{profile_io::open_read_waiting(path)};
-  if (file.fd < 0) {
+  ProfilePlace place;
+  int cause = find_profile_place(path, place);
+  ProfileFile file{-1};
+  if (cause == 0) {
+    file.fd = open_place_for_reading(place, true);
+    if (file.fd < 0) cause = errno;
+  }
+  if (cause != 0) {
     if (report != nullptr) {
       *report = ProfileReadReport{};
-      report->error = errno;
+      report->error = cause;
     }
     return -1;
   }
@@ -216,15 +225,31 @@ int16_t read_profile_file(const char* path, ProfileReadReport* report) {
   return result;
 }
 
+const ProfileStamp& start_profile_stamp() {
+  return start_stamp;
+}
+
 // Opened for reading only: a profile the user may read but not write is
 // still the user's profile, and its values are shown.
 ProfileLoad read_start_profile() {
-  ProfileFile file{profile_io::open_read(profile_file_name)};
+  start_stamp = ProfileStamp{};
+  ProfilePlace place;
+  const int cause = find_profile_place(profile_file_name, place);
+  if (cause == cause_planted_link) return ProfileLoad::LinkRefused;
+  // No file is the normal first run. One that is there but cannot be
+  // opened must not pass for no file: its defaults would be saved over it.
+  if (cause != 0) return cause == ENOENT ? ProfileLoad::Missing : ProfileLoad::Failed;
+  if (!place.exists) return ProfileLoad::Missing;
+  start_stamp = stamp_of(place.info);
+  ProfileFile file{open_place_for_reading(place, false)};
   if (file.fd < 0) {
-    // No file is the normal first run. One that is there but cannot be
-    // opened must not pass for no file: its defaults would be saved over it.
-    return errno == ENOENT ? ProfileLoad::Missing : ProfileLoad::Failed;
+    if (errno != ENOENT) return ProfileLoad::Failed;
+    start_stamp = ProfileStamp{};  // gone since it was looked at
+    return ProfileLoad::Missing;
   }
+  // The stamp of what is read, should another file have taken the name.
+  struct stat info {};
+  if (profile_io::inspect_file(file.fd, info) == 0) start_stamp = stamp_of(info);
   const int16_t result = parse_profile_items(file);
   profile_io::close_file(file.fd);
   return result == 0 ? ProfileLoad::Read : ProfileLoad::Failed;

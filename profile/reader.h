@@ -6,6 +6,7 @@
 
 #include "profile/file_io.h"
 #include "profile/items.h"
+#include "profile/lock.h"
 #include "profile/profile.h"
 
 // How one row fared, for a report on a file.
@@ -23,7 +24,9 @@ struct RowOutcome {
 // and the colours, after a monitor_type of 1) show in the profile itself.
 struct ProfileReadReport {
   bool opened = false;
-  int error = 0;  // errno of a failed open or read; 0 when the file ended
+  // Why the file could not be opened or read (an errno value, or a cause of
+  // profile/place.h, as profile_cause_text shows it); 0 when it ended.
+  int error = 0;
   ProfileVersion version = ProfileVersion::Unknown;
   int16_t rows_checked = 0;  // rows read and checked, a failed one included
   int16_t failed_row = -1;   // index into profile_rows of the row whose read failed
@@ -37,11 +40,19 @@ enum class ProfileLoad : int8_t {
   Read,     // read completely
   Missing,  // there is none: the normal first run
   Failed,   // there is one, but it could not be opened or read whole
+  // The name leads through a link that another user made in a shared
+  // directory (profile/place.h): not followed, and nothing read.
+  LinkRefused,
 };
 
 // Start-up's read of "OV5.PRO" in the current directory into the profile.
 // It says nothing on any screen: what a failure looks like is the caller's.
 ProfileLoad read_start_profile();
+
+// What the file that start-up read was when it was opened (exists false
+// when there was none), for telling at a save whether another program has
+// changed it since.
+const ProfileStamp& start_profile_stamp();
 
 // The same read of any file, without any message: for tools that report on
 // a profile themselves. `report` may be null.

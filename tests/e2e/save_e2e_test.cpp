@@ -143,9 +143,10 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), image(changed));
   EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
   EXPECT_NE(
-      after_full_screen(term).find("error message\r\nSaved " + directory() +
-                                   "/OV5.PRO\r\n"
-                                   "ov5setup: cannot save OV5.PRO: No space left on device\r\n"),
+      after_full_screen(term).find("error message\r\n"
+                                   "ov5setup: cannot save OV5.PRO: No space left on device\r\n"
+                                   "Saved " +
+                                   directory() + "/OV5.PRO\r\n"),
       std::string::npos)
       << after_full_screen(term);
   expect_terminal_given_back(term);

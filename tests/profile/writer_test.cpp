@@ -4,7 +4,10 @@
 // read-only places as the user set them up.
 #include "profile/writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,15 +58,6 @@ class WriterTest : public ProfileTest {
     bytes.resize(213);
     put_tag(bytes, "OV 5.00");
     return bytes;
-  }
-
-  // The number of a process that has ended, as a killed save's is.
-  static std::string ended_pid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    EXPECT_GT(child, 0);
-    EXPECT_EQ(::waitpid(child, nullptr, 0), child);
-    return std::to_string(child);
   }
 
   static ino_t inode_of(const char* name) {
@@ -231,30 +227,33 @@ TEST_F(WriterTest, AnOlderProfileIsSavedAs51AWithTheDefaultsItLacked) {
   EXPECT_TRUE(std::equal(file.begin() + 213, file.end(), defaults.begin() + 213));
 }
 
-// What a save broken at one call must do: either go through whole (for the
-// steps that have a way round) or fail, say so, and leave the old file.
-struct Expectation {
-  Step step;
-  int call;
-};
-
 // The calls whose failure a save gets round: the listing of the directory
-// for earlier saves' leftovers, the owner of the new file (where it cannot
-// be given, the old file is rewritten in place), the second name of the old
-// file (only needed should the last flush fail), the closing of descriptors
-// that were only read or whose data is flushed, a directory without unnamed
-// files (a named one is made) and a directory that takes no new file, where
-// the old file is rewritten in place.
+// for earlier saves' leftovers; anything the new file cannot be given of the
+// old one's (owner, mode, access list, attributes, or the look that checks
+// them, the third look at a file after the name's and the old file's): the
+// old file is then rewritten in place; the locks that mark a save's files as
+// live; the second name of the old file (only needed should the last flush
+// fail); the directory's opening for that flush (one that cannot be opened
+// is not flushed); the closing of descriptors that were only read or whose
+// data is flushed; a directory without unnamed files (a named one is made)
+// and a directory that takes no new file, where the old file is rewritten
+// in place.
 bool save_goes_through(Step step, int call, bool in_place) {
   switch (step) {
     case Step::List:
     case Step::SetOwner:
+    case Step::SetMode:
+    case Step::CopyAccess:
+    case Step::CopyAttributes:
+    case Step::Lock:
     case Step::Link:
     case Step::Remove:
     case Step::OpenDirectory:
     case Step::CreateUnnamed:
     case Step::Create:
       return true;
+    case Step::Inspect:
+      return call > 2;
     case Step::Close:
       return in_place || call > 1;
     default:
@@ -262,7 +261,7 @@ bool save_goes_through(Step step, int call, bool in_place) {
   }
 }
 
-// The ways a save can go, each reached by one refused call.
+// The ways a save can go, each reached by refused calls.
 enum class Way { Unnamed, Named, InPlace };
 
 const char* way_name(Way way) {
@@ -277,8 +276,28 @@ const char* way_name(Way way) {
   return "";
 }
 
-Step base_fault(Way way) {
-  return way == Way::InPlace ? Step::OpenDirectory : Step::CreateUnnamed;
+// What makes a save go that way: a directory without unnamed files, and one
+// that takes no new file at all.
+std::vector<Step> base_faults(Way way) {
+  switch (way) {
+    case Way::Unnamed:
+      return {};
+    case Way::Named:
+      return {Step::CreateUnnamed};
+    case Way::InPlace:
+      return {Step::CreateUnnamed, Step::Create};
+  }
+  return {};
+}
+
+void arm(const std::vector<Step>& base) {
+  profile_io::clear_faults();
+  for (const Step step : base)
+    profile_io::fail_call(step, 1, step == Step::Create ? EACCES : EOPNOTSUPP);
+}
+
+bool is_base(const std::vector<Step>& base, Step step) {
+  return std::find(base.begin(), base.end(), step) != base.end();
 }
 
 void expect_directory(const Names& expected) {
@@ -293,16 +312,13 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
 
   // Beside the old file, unnamed; beside it, named, where the directory has
   // no unnamed files; and in place, where it takes no new file at all.
+  int faults = 0, saved_anyway = 0;
   for (const Way way : {Way::Unnamed, Way::Named, Way::InPlace}) {
     SCOPED_TRACE(way_name(way));
     const bool in_place = way == Way::InPlace;
-    const Step base_step = base_fault(way);
-    const auto arm_base = [&] {
-      profile_io::clear_faults();
-      if (way != Way::Unnamed) profile_io::fail_call(base_step, 1, EOPNOTSUPP);
-    };
+    const std::vector<Step> base = base_faults(way);
     write_file("OV5.PRO", old, 0640);
-    arm_base();
+    arm(base);
     ASSERT_EQ(save_profile(), 0);
     ASSERT_EQ(read_file("OV5.PRO"), fresh);
     int counts[profile_io::step_count];
@@ -312,16 +328,18 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
     for (int s = 0; s < profile_io::step_count; ++s) {
       const auto step = static_cast<Step>(s);
       for (int call = 1; call <= counts[s]; ++call) {
-        if (way != Way::Unnamed && step == base_step) continue;
+        if (is_base(base, step)) continue;
         SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
         write_file("OV5.PRO", old, 0640);
-        arm_base();
+        arm(base);
         profile_io::fail_call(step, call, EIO);
         const SaveResult saved = save_capturing_stdout();
+        ++faults;
 
         EXPECT_EQ(mode_of("OV5.PRO"), 0640u);
         EXPECT_EQ(image_of(profile), profile_before);
         if (save_goes_through(step, call, in_place)) {
+          ++saved_anyway;
           EXPECT_EQ(saved.result, 0);
           EXPECT_EQ(saved.out, "");
           EXPECT_EQ(read_file("OV5.PRO"), fresh);
@@ -343,17 +361,17 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
       }
     }
   }
+  std::printf("EIO walk over a profile: %d injected faults, %d saves went through, %d refused\n",
+              faults, saved_anyway, faults - saved_anyway);
 }
 
 TEST_F(WriterTest, EveryFailurePointOfAFirstSaveLeavesNoFile) {
   change_profile();
+  int faults = 0;
   for (const Way way : {Way::Unnamed, Way::Named}) {
     SCOPED_TRACE(way_name(way));
-    const auto arm_base = [&] {
-      profile_io::clear_faults();
-      if (way == Way::Named) profile_io::fail_call(Step::CreateUnnamed, 1, EOPNOTSUPP);
-    };
-    arm_base();
+    const std::vector<Step> base = base_faults(way);
+    arm(base);
     ASSERT_EQ(save_profile(), 0);
     int counts[profile_io::step_count];
     for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
@@ -362,15 +380,17 @@ TEST_F(WriterTest, EveryFailurePointOfAFirstSaveLeavesNoFile) {
     for (int s = 0; s < profile_io::step_count; ++s) {
       const auto step = static_cast<Step>(s);
       for (int call = 1; call <= counts[s]; ++call) {
-        if (way == Way::Named && step == Step::CreateUnnamed) continue;
+        if (is_base(base, step)) continue;
         SCOPED_TRACE(std::string(profile_io::step_name(step)) + " call " + std::to_string(call));
-        arm_base();
+        arm(base);
         profile_io::fail_call(step, call, EIO);
         const SaveResult saved = save_capturing_stdout();
-        // The directory's descriptor; a directory that cannot be listed or
-        // takes no unnamed file.
+        ++faults;
+        // The directory's descriptors; a directory that cannot be listed,
+        // opened for its flush, or takes no unnamed file; the new file's
+        // mark as a live save's.
         if ((step == Step::Close && call > 1) || step == Step::List ||
-            step == Step::CreateUnnamed) {
+            step == Step::OpenDirectory || step == Step::CreateUnnamed || step == Step::Lock) {
           EXPECT_EQ(saved.result, 0);
           EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
           ::unlink("OV5.PRO");
@@ -384,6 +404,7 @@ TEST_F(WriterTest, EveryFailurePointOfAFirstSaveLeavesNoFile) {
       }
     }
   }
+  std::printf("EIO walk over a first save: %d injected faults\n", faults);
 }
 
 TEST_F(WriterTest, ShortAndInterruptedWritesStillWriteEverything) {
@@ -394,8 +415,7 @@ TEST_F(WriterTest, ShortAndInterruptedWritesStillWriteEverything) {
         SCOPED_TRACE(std::to_string(in_place) + " " + std::to_string(error) + " " +
                      std::to_string(call));
         write_file("OV5.PRO", old_file());
-        profile_io::clear_faults();
-        if (in_place) profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
+        arm(base_faults(in_place ? Way::InPlace : Way::Unnamed));
         profile_io::fail_call(Step::Write, call, error);
         profile_io::fail_call(Step::Write, call + 1, error);
         EXPECT_EQ(save_profile(), 0);
@@ -517,20 +537,36 @@ TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
 
 TEST_F(WriterTest, AFailedRewriteInPlaceBringsBackALongerFileWhole) {
   // A profile with bytes behind its last item (a DOS copy padded to its
-  // block) is read as any other; a rewrite in place that fails after the
-  // cut gives back every byte of it.
+  // block) is read as any other. A rewrite in place cuts it only once the
+  // new bytes are on disk: a failure before that gives back every byte of
+  // it; a flush of the cut that fails leaves the new profile saved.
   Bytes old = image_of(Profile{});
   old.resize(600, 0x1A);
   change_profile();
-  for (const Step step : {Step::Write, Step::Truncate, Step::Flush}) {
-    SCOPED_TRACE(profile_io::step_name(step));
+  struct Case {
+    Step step;
+    int call;
+    bool saved;
+  } cases[] = {
+      {Step::Write, 1, false},
+      {Step::Flush, 1, false},
+      {Step::Truncate, 1, false},
+      {Step::Flush, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(profile_io::step_name(c.step)) + " call " + std::to_string(c.call));
     write_file("OV5.PRO", old, 0640);
-    profile_io::clear_faults();
-    profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
-    profile_io::fail_call(step, 1, EIO);
-    EXPECT_EQ(save_capturing_stdout().result, -1);
-    EXPECT_STREQ(save_error(), io_error_cause);
-    EXPECT_EQ(read_file("OV5.PRO"), old);
+    arm(base_faults(Way::InPlace));
+    profile_io::fail_call(c.step, c.call, EIO);
+    const SaveResult saved = save_capturing_stdout();
+    if (c.saved) {
+      EXPECT_EQ(saved.result, 0);
+      EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+    } else {
+      EXPECT_EQ(saved.result, -1);
+      EXPECT_STREQ(save_error(), io_error_cause);
+      EXPECT_EQ(read_file("OV5.PRO"), old);
+    }
     expect_directory({"OV5.PRO"});
   }
 }
@@ -634,39 +670,93 @@ TEST_F(WriterTest, AnotherUsersWritableProfileKeepsItsOwner) {
   expect_directory({"OV5.PRO"});
 }
 
-TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
-  // A process that has ended, and one that is still running.
-  const std::string ended = ended_pid();
-  const std::string running = std::to_string(::getppid());
+// A process that holds a shared lock on each of the files, as a save still
+// running holds its own, until the holder goes. Where the system allows it
+// (as root) it runs in a PID namespace of its own, where its process number
+// means nothing to this one, as a save in another container would.
+class LockHolder {
+ public:
+  explicit LockHolder(const Names& names) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      ::unshare(CLONE_NEWPID);  // for the child it makes next
+      const pid_t holder = ::fork();
+      if (holder == 0) {
+        for (const std::string& name : names) {
+          const int fd = ::open(name.c_str(), O_RDONLY);
+          if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
+        }
+        char byte = 'x';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        while (::read(release[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      int status = 0;
+      ::waitpid(holder, &status, 0);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    held_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    ::close(release_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
 
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   const Bytes old = old_file();
   const Names kept = {
       "OV5.PRO",
-      "OV5.PRO." + running + ".0.ov5setup-new",  // a save still going on
-      "OV5.PRO." + running + ".0.ov5setup-old",
-      "OV5.PRO." + ended + ".x.ov5setup-new",  // not a name a save makes
-      "OV5.PRO." + ended + ".1.old",           // a backup of the user's
-      "OV5.PRO." + ended + ".0.new",
-      "OV5.PRO." + ended + ".0.tmp",
+      "OV5.PRO.Running0New1.ov5setup-new",  // a save still going on
+      "OV5.PRO.Running0Old1.ov5setup-old",
+      "OV5.PRO.Short0Name1.ov5setup-new",  // not names a save makes
+      "OV5.PRO.Not-a-Name12.ov5setup-new",
+      "OV5.PRO.12345.0.ov5setup-new",
+      "OV5.PRO.5.1.old",  // backups of the user's
+      "OV5.PRO.Left0Behind1.new",
       "OV5.PRO.bak",
-      "OTHER.PRO." + ended + ".0.ov5setup-new",
+      "OTHER.PRO.Left0Behind1.ov5setup-new",
   };
   const Names removed = {
-      "OV5.PRO." + ended + ".0.ov5setup-new",
-      "OV5.PRO." + ended + ".17.ov5setup-new",
-      "OV5.PRO." + ended + ".3.ov5setup-old",
+      "OV5.PRO.Left0Behind1.ov5setup-new",
+      "OV5.PRO.Left0Behind2.ov5setup-new",
+      "OV5.PRO.Left0Behind3.ov5setup-old",
   };
   for (const Names* names : {&kept, &removed})
     for (const std::string& name : *names) write_file(name.c_str(), old);
+  // Named like a leftover, but a FIFO: never opened to wait for a writer.
+  const std::string fifo = "OV5.PRO.Left0Behind4.ov5setup-new";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const LockHolder running({kept[1], kept[2]});
+  ASSERT_TRUE(running.held());
   change_profile();
 
-  for (const bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place ? "in place" : "beside");
+  for (const Way way : {Way::Unnamed, Way::InPlace}) {
+    SCOPED_TRACE(way_name(way));
     for (const std::string& name : removed) write_file(name.c_str(), old);
-    profile_io::clear_faults();
-    if (in_place) profile_io::fail_call(Step::OpenDirectory, 1, EACCES);
+    arm(base_faults(way));
     ASSERT_EQ(save_profile(), 0);
     Names expected = kept;
+    expected.push_back(fifo);
     std::sort(expected.begin(), expected.end());
     expect_directory(expected);
     EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
@@ -675,6 +765,7 @@ TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   // A kept old file is the profile's only copy when the profile is gone:
   // it stays.
   for (const std::string& name : kept) ::unlink(name.c_str());
+  ::unlink(fifo.c_str());
   write_file(removed[2].c_str(), old);
   ASSERT_EQ(save_profile(), 0);
   expect_directory({"OV5.PRO", removed[2]});
@@ -684,7 +775,7 @@ TEST_F(WriterTest, ASecondNameLeftByAKilledSaveDoesNotMakeTheNextSaveInPlace) {
   // A save killed after it gave the old profile its second name leaves the
   // profile with two links; once that name is gone, the profile has no
   // other, and is replaced as any profile is, not rewritten in place.
-  const std::string kept_old = "OV5.PRO." + ended_pid() + ".0.ov5setup-old";
+  const std::string kept_old = "OV5.PRO.Killed0Save1.ov5setup-old";
   write_file("OV5.PRO", old_file(), 0640);
   ASSERT_EQ(::link("OV5.PRO", kept_old.c_str()), 0);
   const ino_t old_inode = inode_of("OV5.PRO");
@@ -703,18 +794,17 @@ TEST_F(WriterTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
   struct Case {
     const char* name;
     rlim_t limit;
-    Step refused;  // the step that makes the save go this way, or List for none
+    Way way;
   } cases[] = {
-      {"unnamed, no byte allowed", 0, Step::List},
-      {"unnamed, part of the file", 100, Step::List},
-      {"named", 100, Step::CreateUnnamed},
-      {"in place", 100, Step::OpenDirectory},
+      {"unnamed, no byte allowed", 0, Way::Unnamed},
+      {"unnamed, part of the file", 100, Way::Unnamed},
+      {"named", 100, Way::Named},
+      {"in place", 100, Way::InPlace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file("OV5.PRO", old, 0644);
-    profile_io::clear_faults();
-    if (c.refused != Step::List) profile_io::fail_call(c.refused, 1, EOPNOTSUPP);
+    arm(base_faults(c.way));
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limited = saved;
