@@ -15,6 +15,7 @@
 #include "ov5pro/text.h"
 #include "ov5pro/values.h"
 #include "profile/items.h"
+#include "profile/lock.h"
 #include "profile/place.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
@@ -325,6 +326,15 @@ bool gather(const std::vector<SetInput>& inputs, std::vector<Pending>& pending,
   return true;
 }
 
+// The profile's lock for a command that writes it, waiting for as long as
+// another program holds it; false, after saying why, when it cannot be had.
+bool lock_for_writing(const char* path, ProfileLock& lock) {
+  const int cause = lock_profile(path, lock, lock_wait_forever);
+  if (cause == 0) return true;
+  message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause));
+  return false;
+}
+
 }  // namespace
 
 bool output_failed() {
@@ -418,6 +428,10 @@ int set_command(const char* path, const std::vector<SetInput>& inputs) {
   std::vector<std::string> refusals;
   if (!gather(inputs, pending, refusals)) return 1;
 
+  // Locked from the read to the save: another program's change in between
+  // would be lost.
+  ProfileLock lock;
+  if (!lock_for_writing(path, lock)) return 1;
   Profile read;
   if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
     return 1;
@@ -454,6 +468,8 @@ int set_command(const char* path, const std::vector<SetInput>& inputs) {
 }
 
 int new_command(const char* path, bool force) {
+  ProfileLock lock;
+  if (!lock_for_writing(path, lock)) return 1;
   struct stat info {};
   if (!force && ::lstat(path, &info) == 0) {
     message(shown_name(path) + " exists; ov5pro new --force replaces it");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/video.h"
 #include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile/reader.h"
@@ -251,6 +252,96 @@ TEST_F(SaveExitTest, TwoFailedSavesAndNoGoodOneEndWithStatusOneEachWithItsCause)
             "error message\n"
             "ov5setup: cannot save OV5.PRO: Disk quota exceeded\n");
   EXPECT_EQ(read_file("OV5.PRO"), old);
+}
+
+TEST_F(SaveExitTest, AProfileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo) {
+  Profile stored;
+  std::strcpy(stored.data_drive, "C:");
+  write_file("OV5.PRO", image_of(stored), 0640);
+  // What another program saves while the pages are on the screen: a new
+  // file in the profile's place, as ov5pro and the setup program make.
+  Profile theirs = stored;
+  theirs.page_width = 132;
+  const auto their_save = [&](int read) {
+    if (read == 3) write_file("OV5.PRO", image_of(theirs), 0640);  // at F10
+  };
+  Profile ours = stored;
+  ours.sound = 0;
+  const std::string question = "OV5.PRO was changed since it was read. Save over it? [Y/N] ";
+  std::string question_row = std::string(11, ' ') + question + "Y";
+  question_row.resize(80, ' ');
+
+  // "N": back to the pages, the change still there to be saved; the other
+  // program's file stays.
+  std::string asked, after_no;
+  uint8_t asked_attribute = 0;
+  Outcome run = run_program({KeyEnter, KeySpace, KeyF10, KeyY, KeyN, KeyEsc, KeyY}, [&](int read) {
+    their_save(read);
+    if (read == 5) {
+      asked = pc::scripted::row_text(24);
+      asked_attribute = pc::scripted::attr_at(24, 11);
+    }
+    if (read == 6) after_no = pc::scripted::row_text(24) + pc::scripted::row_text(1);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(asked, question_row);
+  EXPECT_EQ(asked_attribute, inverse_attribute);
+  EXPECT_EQ(after_no.substr(0, 80), key_line_row());
+  EXPECT_NE(after_no.find("OFF"), std::string::npos) << "the change is kept";
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(theirs));
+  EXPECT_EQ(run.out, "");
+
+  // "Y": saved over it.
+  write_file("OV5.PRO", image_of(stored), 0640);
+  run = run_program({KeyEnter, KeySpace, KeyF10, KeyY, KeyY}, their_save);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(ours));
+  EXPECT_EQ(run.out, "Saved " + directory + "/OV5.PRO\n");
+
+  // Nobody else changed it: no question.
+  write_file("OV5.PRO", image_of(stored), 0640);
+  run = run_program({KeyEnter, KeySpace, KeyF10, KeyY});
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(ours));
+
+  // A profile made by another program where there was none at start-up is
+  // a change as well.
+  ::unlink("OV5.PRO");
+  run = run_program({KeyEnter, KeySpace, KeyF10, KeyY, KeyN, KeyEsc, KeyY}, their_save);
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(theirs));
+}
+
+TEST_F(SaveExitTest, ALinkAnotherUserMadeInASharedDirectoryIsSaidSoAndNotFollowed) {
+  // In a sticky directory for all, user B has made "OV5.PRO" a link to a
+  // file of user A's; A starts the setup program there.
+  if (!can_change_users()) return;
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  write_file("notes.txt", Bytes{'A', '\n'}, 0644);
+  ASSERT_EQ(::chown("notes.txt", user_a, user_a), 0);
+  ASSERT_EQ(
+      as_user(user_b, [] { return std::to_string(::symlink("../notes.txt", "shared/OV5.PRO")); }),
+      "0");
+  const std::string seen = as_user(user_a, [] {
+    if (::chdir("shared") != 0) return std::string("no directory");
+    std::string row;
+    const Outcome run =
+        run_program({KeyEnter, KeyEnter, KeyF10, KeyY, KeyEnter, KeyEsc, KeyY}, [&](int read) {
+          // The key that ends the message.
+          if (read == 2) row = pc::scripted::row_text(24);
+        });
+    return row + "|" + std::to_string(run.status) + "|" + run.out + run.err;
+  });
+  std::string message = "OV5.PRO is a link another user made in a shared directory; not followed";
+  message.resize(80, ' ');
+  EXPECT_EQ(seen, message + "|1|error message\n" +
+                      "ov5setup: cannot save OV5.PRO: a link another user made in a shared "
+                      "directory; not followed\n");
+  EXPECT_EQ(read_file("notes.txt"), (Bytes{'A', '\n'}));
 }
 
 TEST_F(SaveExitTest, TheSavedLineShowsControlCharactersOfItsPathEscaped) {

@@ -4,13 +4,16 @@
 // read-only places as the user set them up.
 #include "profile/writer.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "profile/reader.h"
 #include "profile_fixture.h"
 #include "shell/shell.h"
+#include "support/power_on.h"
 
 namespace {
 
@@ -476,22 +480,191 @@ TEST_F(WriterTest, SymbolicLinksStayLinks) {
   EXPECT_EQ(directory_entries("other"), (Names{"dangling", "new.pro"}));
 }
 
+// What a user's start-up read and save through "OV5.PRO" in the current
+// directory came to, in words: the read, the save's result and its cause.
+std::string read_and_save() {
+  power_on();
+  const ProfileLoad load = read_start_profile();
+  const char* read = load == ProfileLoad::Read          ? "read"
+                     : load == ProfileLoad::Missing     ? "missing"
+                     : load == ProfileLoad::LinkRefused ? "refused"
+                                                        : "failed";
+  std::string words = std::string(read) + ", ";
+  if (save_profile_file("OV5.PRO") == 0) return words + "saved";
+  return words + save_error();
+}
+
+TEST_F(WriterTest, ALinkAnotherUserMadeInASharedDirectoryIsNeverFollowed) {
+  // User A's own file, in A's directory; shared directories of every kind
+  // beside it, where a link to that file is made by one user and followed
+  // (or not) by another, as the kernel's protected-symlinks rule has it,
+  // whatever fs.protected_symlinks says on this machine.
+  if (!can_change_users()) return;
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("home-a", 0755), 0);
+  ASSERT_EQ(::chown("home-a", user_a, user_a), 0);
+  const Bytes text = {'A', '\'', 's', '\n'};
+  const std::string refused =
+      "refused, cannot save OV5.PRO: a link another user made in a shared directory; not "
+      "followed";
+  struct Case {
+    const char* name;
+    mode_t mode;       // of the shared directory
+    uid_t owner;       // of the shared directory
+    uid_t link_owner;  // who made the link
+    uid_t saver;       // who saves through it
+    bool target_there;
+    const char* outcome;
+  } cases[] = {
+      {"another user's link in a sticky directory for all", 01777, 0, user_b, user_a, true, ""},
+      {"the same, to a file not there yet", 01777, 0, user_b, user_a, false, ""},
+      {"the same, saved by root", 01777, 0, user_b, 0, true, ""},
+      {"the user's own link there", 01777, 0, user_a, user_a, true, "failed, saved"},
+      {"the user's own link to a file not there yet", 01777, 0, user_a, user_a, false,
+       "missing, saved"},
+      {"a link of the directory's owner", 01777, user_b, user_b, user_a, true, "failed, saved"},
+      {"another user's link where not everyone may write", 01775, 0, user_b, user_a, true,
+       "failed, saved"},
+      {"another user's link in a directory that is not sticky", 0777, 0, user_b, user_a, true,
+       "failed, saved"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shared = "shared-" + std::to_string(++n);
+    const std::string target = "home-a/file-" + std::to_string(n);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    // B's group, so that B may make the link where others may not.
+    ASSERT_EQ(::chown(shared.c_str(), c.owner, user_b), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+    if (c.target_there) {
+      write_file(target.c_str(), text, 0644);
+      ASSERT_EQ(::chown(target.c_str(), user_a, user_a), 0);
+    }
+    const std::string link = shared + "/OV5.PRO";
+    const std::string to = "../" + target;
+    ASSERT_EQ(
+        as_user(c.link_owner, [&] { return std::to_string(::symlink(to.c_str(), link.c_str())); }),
+        "0");
+
+    const std::string outcome = as_user(c.saver, [&] {
+      return ::chdir(shared.c_str()) == 0 ? read_and_save() : std::string("no directory");
+    });
+    const bool followed = c.outcome[0] != 0;
+    EXPECT_EQ(outcome, followed ? c.outcome : refused);
+    char held[64] = {};
+    EXPECT_GT(::readlink(link.c_str(), held, sizeof held - 1), 0) << "the link stays a link";
+    EXPECT_EQ(std::string(held), to);
+    if (followed) {
+      EXPECT_EQ(read_file(target.c_str()).size(), 467u);
+    } else if (c.target_there) {
+      EXPECT_EQ(read_file(target.c_str()), text);
+    } else {
+      EXPECT_FALSE(file_exists(target.c_str()));
+    }
+  }
+
+  // On the way, not at the end: A's own link leads through a directory
+  // link that B made in the sticky directory.
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  ASSERT_EQ(as_user(user_b, [] { return std::to_string(::symlink("../home-a", "shared/a")); }),
+            "0");
+  ASSERT_EQ(::mkdir("mine", 0755), 0);
+  ASSERT_EQ(::chown("mine", user_a, user_a), 0);
+  const std::string outcome = as_user(user_a, [] {
+    if (::symlink("../shared/a/file-1", "mine/OV5.PRO") != 0 || ::chdir("mine") != 0)
+      return std::string("no link");
+    return read_and_save();
+  });
+  EXPECT_EQ(outcome, refused);
+  EXPECT_EQ(read_file("home-a/file-1"), text);
+}
+
 TEST_F(WriterTest, PermissionBitsAreKeptAndNewFilesFollowTheUmask) {
+  // The set-ID and sticky bits are the file's as much as the others; a
+  // replacement that lost them would fall back to a rewrite in place, so the
+  // new file is looked for as well.
   struct Case {
     bool exists;
     mode_t old_mode, umask_bits, expected;
   } cases[] = {
-      {true, 0600, 022, 0600}, {true, 0664, 077, 0664}, {false, 0, 022, 0644},
-      {false, 0, 027, 0640},   {false, 0, 0, 0666},
+      {true, 0600, 022, 0600},   {true, 0664, 077, 0664},   {true, 02640, 022, 02640},
+      {true, 01644, 022, 01644}, {true, 06750, 077, 06750}, {false, 0, 022, 0644},
+      {false, 0, 027, 0640},     {false, 0, 0, 0666},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(std::to_string(c.old_mode) + " " + std::to_string(c.expected));
     ::unlink("OV5.PRO");
     if (c.exists) write_file("OV5.PRO", old_file(), c.old_mode);
+    const ino_t before = c.exists ? inode_of("OV5.PRO") : 0;
     const mode_t saved_umask = ::umask(c.umask_bits);
     EXPECT_EQ(save_profile(), 0);
     ::umask(saved_umask);
     EXPECT_EQ(mode_of("OV5.PRO"), c.expected);
+    if (c.exists) {
+      EXPECT_NE(inode_of("OV5.PRO"), before) << "rewritten in place";
+    }
+  }
+}
+
+// The access control list of a file as text, "" when it has none beyond
+// its mode.
+std::string access_list_of(const char* name) {
+  const acl_t list = ::acl_get_file(name, ACL_TYPE_ACCESS);
+  if (list == nullptr) return "";
+  char* text = ::acl_to_any_text(list, nullptr, ',', 0);
+  std::string words = text != nullptr ? text : "";
+  ::acl_free(text);
+  ::acl_free(list);
+  return words;
+}
+
+std::string attribute_of(const char* name, const char* attribute) {
+  char value[256];
+  const ssize_t n = ::getxattr(name, attribute, value, sizeof value);
+  return n < 0 ? "" : std::string(value, static_cast<size_t>(n));
+}
+
+TEST_F(WriterTest, EverythingTheFileCarriesIsKept) {
+  // Mode 0640 with one more user who may write and a note of the user's:
+  // the group may read only, though the mask that stat shows as the group's
+  // bits says rw.
+  constexpr char list[] = "user::rw-,user:4444:rw-,group::r--,mask::rw-,other::---";
+  const Bytes old = old_file();
+  change_profile();
+  struct Case {
+    const char* name;
+    std::vector<Step> refused;  // what makes the save go its way
+    bool replaced;
+  } cases[] = {
+      {"unnamed new file", {}, true},
+      {"named new file", {Step::CreateUnnamed}, true},
+      {"the list cannot be given", {Step::CopyAccess}, false},
+      {"the attributes cannot be given", {Step::CopyAttributes}, false},
+      {"the mode cannot be given", {Step::SetMode}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("OV5.PRO", old, 0640);
+    const acl_t access = ::acl_from_text(list);
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(::acl_set_file("OV5.PRO", ACL_TYPE_ACCESS, access), 0) << std::strerror(errno);
+    ::acl_free(access);
+    ASSERT_EQ(::setxattr("OV5.PRO", "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+    const std::string list_before = access_list_of("OV5.PRO");
+    ASSERT_NE(list_before.find("user:4444:rw-"), std::string::npos) << list_before;
+    const ino_t before = inode_of("OV5.PRO");
+    profile_io::clear_faults();
+    for (const Step step : c.refused) profile_io::fail_call(step, 1, EOPNOTSUPP);
+
+    ASSERT_EQ(save_profile(), 0);
+    EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+    EXPECT_EQ(inode_of("OV5.PRO") != before, c.replaced);
+    EXPECT_EQ(access_list_of("OV5.PRO"), list_before);
+    EXPECT_EQ(attribute_of("OV5.PRO", "user.note"), "kept");
+    EXPECT_EQ(mode_of("OV5.PRO"), 0660u);  // the mask in the group's place, as before
+    expect_directory({"OV5.PRO"});
   }
 }
 
@@ -579,6 +752,110 @@ TEST_F(WriterTest, ReadOnlyDirectoryWithoutProfileIsReported) {
   EXPECT_EQ(saved.out, "error message");
   EXPECT_STREQ(save_error(), denied_cause);
   expect_directory({});
+}
+
+TEST_F(WriterTest, AFirstSaveInADirectoryThatCannotBeReadIsMade) {
+  // A drop box (-wx): files can be made and renamed in it, but it cannot be
+  // opened to be flushed or listed, which is the kernel's to do there.
+  if (!become_ordinary_user()) return;
+  ASSERT_EQ(::chmod(".", 0333), 0);
+  change_profile();
+  const SaveResult saved = save_capturing_stdout();
+  EXPECT_EQ(saved.result, 0) << save_error();
+  EXPECT_EQ(saved.out, "");
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  expect_directory({"OV5.PRO"});
+}
+
+TEST_F(WriterTest, NamesUpToTheLongestTheFileSystemTakesAreSaved) {
+  // The save's own second names are cut to fit, on a character's first
+  // byte, however long the profile's name is.
+  std::string accented;
+  while (accented.size() + 2 <= 255) accented += "\xC3\xA9";  // é, two bytes each
+  accented += "x";
+  const std::string names[] = {std::string(255, 'p'), accented, std::string(230, 'q')};
+  change_profile();
+  for (const std::string& name : names) {
+    for (const Way way : {Way::Unnamed, Way::Named, Way::InPlace}) {
+      SCOPED_TRACE(std::to_string(name.size()) + " bytes, " + way_name(way));
+      write_file(name.c_str(), old_file(), 0640);
+      arm(base_faults(way));
+      EXPECT_EQ(save_profile_file(name.c_str()), 0) << save_error();
+      EXPECT_EQ(read_file(name.c_str()), image_of(profile));
+      expect_directory({name});
+      ::unlink(name.c_str());
+    }
+    // Left behind by a save that could not remove it, its second name is
+    // the profile's name cut to a whole character, and fits.
+    arm(base_faults(Way::Named));
+    profile_io::fail_call(Step::Rename, 1, EIO);
+    profile_io::fail_call(Step::Remove, 1, EIO);
+    EXPECT_EQ(save_profile_file(name.c_str()), -1);
+    const Names left = directory_entries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_LE(left[0].size(), 255u);
+    EXPECT_EQ(left[0].substr(left[0].size() - 13), ".ov5setup-new");
+    const std::string kept = left[0].substr(0, left[0].size() - 26);
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << kept;
+    EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80)
+        << "cut inside a character";
+    ::unlink(left[0].c_str());
+  }
+}
+
+TEST_F(WriterTest, TheNamesOfASavesFilesCannotBeGuessed) {
+  // Names another user could foresee (from the process's number, as they
+  // once were) are planted: the save is not stopped by them, and the names
+  // it picks share nothing that the next one's could be guessed from.
+  const std::string pid = std::to_string(::getpid());
+  Names planted;
+  for (int n = 0; n < 100; ++n) {
+    planted.push_back("OV5.PRO." + pid + "." + std::to_string(n) + ".ov5setup-new");
+    write_file(planted.back().c_str(), Bytes(1, 'x'));
+  }
+  change_profile();
+  write_file("OV5.PRO", old_file());
+  arm(base_faults(Way::Named));
+  ASSERT_EQ(save_profile(), 0) << save_error();
+  EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
+  for (const std::string& name : planted) ::unlink(name.c_str());
+
+  // A new file left behind twice, by saves whose rename and every removal
+  // fail (and which keep no second name of the old file, which would make
+  // the next save a rewrite in place).
+  Names left;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    arm(base_faults(Way::Named));
+    profile_io::fail_call(Step::Link, 1, EIO);
+    profile_io::fail_call(Step::Rename, 1, EIO);
+    for (int call = 1; call <= 4; ++call) profile_io::fail_call(Step::Remove, call, EIO);
+    ASSERT_EQ(save_profile(), -1);
+    for (const std::string& name : directory_entries())
+      if (name.find(".ov5setup-new") != std::string::npos &&
+          std::find(left.begin(), left.end(), name) == left.end())
+        left.push_back(name);
+  }
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(name.size(), sizeof "OV5.PRO.123456789012.ov5setup-new" - 1);
+    EXPECT_EQ(name.find(pid), std::string::npos);
+  }
+  EXPECT_NE(left[0].substr(8, 12), left[1].substr(8, 12));
+}
+
+TEST_F(WriterTest, AHugeHardLinkedProfileIsRewrittenWithoutBeingReadWhole) {
+  // A terabyte of holes behind the items: rewritten in place (it has a
+  // second name), the save takes no more of it than the bytes it covers.
+  const Bytes start = image_of(Profile{});
+  write_file("OV5.PRO", start, 0640);
+  ASSERT_EQ(::truncate("OV5.PRO", off_t{1} << 40), 0) << std::strerror(errno);
+  ASSERT_EQ(::link("OV5.PRO", "second-name"), 0);
+  change_profile();
+  ASSERT_EQ(save_profile(), 0) << save_error();
+  EXPECT_EQ(read_file("second-name"), image_of(profile));
+  expect_directory({"OV5.PRO", "second-name"});
 }
 
 TEST_F(WriterTest, SomethingOtherThanAFileIsNeverReplaced) {
