@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_terminal.h"
+#include "e2e/pty_terminal.h"
 
 namespace bench {
 

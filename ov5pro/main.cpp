@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ov5pro/commands.h"
-#include "ov5pro/text.h"
+#include "ov5pro/encoding.h"
 #include "profile/file_io.h"
 #include "profile/items.h"
 #include "shell/about.h"

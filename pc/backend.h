@@ -1,6 +1,6 @@
 // The machine behind the emulated PC: where keys come from, how time passes,
 // what the speaker does and which video mode the adapter reports. Two
-// backends exist, the terminal (pc/terminal.h) and the script (pc/scripted.h);
+// backends exist, the terminal (terminal/backend/terminal.h) and the script (scripted/scripted.h);
 // the BIOS services of pc/pc.h call the one installed here.
 #pragma once
 

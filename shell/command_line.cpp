@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/about.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -32,48 +33,24 @@ constexpr char help_text[] =
     "\n"
     "See ov5setup(1) and ov5pro(1).\n";
 
-// The length of the well-formed UTF-8 character at `i`, 0 for none.
-size_t utf8_length(const std::string& text, size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const size_t extra = lead >= 0xC2 && lead <= 0xDF   ? 1
-                       : lead >= 0xE0 && lead <= 0xEF ? 2
-                       : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                      : 0;
-  if (extra == 0 || i + extra >= text.size()) return 0;
-  char32_t c = lead & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-  if (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return extra + 1;
-}
-
 // The option as typed, up to any "=", but with a question mark for each
-// control character (C1 ones too, in UTF-8 or as a lone byte that a
-// terminal of one byte a character obeys), so that no escape sequence
+// character that acts on a terminal or hides (C0, DEL, C1, the format and
+// direction controls), and for each lone byte of a C1 control that a
+// terminal of one byte a character would obey, so that no escape sequence
 // reaches the terminal.
 std::string shown_option(const std::string& arg) {
   std::string out;
   const std::string option = arg.substr(0, arg.find('='));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(option.data());
   for (size_t i = 0; i < option.size();) {
-    const auto c = static_cast<unsigned char>(option[i]);
-    if (c < 0x80) {
-      out += c < 0x20 || c == 0x7F ? '?' : option[i];
-      ++i;
-      continue;
-    }
-    const size_t n = utf8_length(option, i);
-    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(option[i + 1]) <= 0x9F;
-    if (n == 0) {
+    const text::Utf8Char read = text::decode_utf8(bytes + i, option.size() - i);
+    if (read.status != text::Utf8Char::Whole) {
       // Not UTF-8: a byte of another code page, shown unless it is a C1 control.
-      out += c <= 0x9F ? '?' : option[i];
+      out += bytes[i] >= 0x80 && bytes[i] <= 0x9F ? '?' : option[i];
       ++i;
     } else {
-      out += c1 ? std::string("?") : option.substr(i, n);
-      i += n;
+      out += text::is_control_character(read.c) ? std::string("?") : option.substr(i, read.length);
+      i += read.length;
     }
   }
   return out;

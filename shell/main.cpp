@@ -1,8 +1,8 @@
 // The entry point: the program on the real PC, a terminal.
-#include "pc/terminal.h"
 #include "profile/file_io.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
+#include "terminal/backend/terminal.h"
 
 int main(int argc, char** argv) {
   profile_io::prepare_process();

@@ -15,6 +15,8 @@
 #include "console/keyboard.h"
 #include "console/tones.h"
 #include "console/video.h"
+#include "pages/page_loop.h"
+#include "pages/pages.h"
 #include "pc/pc.h"
 #include "profile/items.h"
 #include "profile/lock.h"
@@ -22,10 +24,9 @@
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
-#include "settings/page_loop.h"
-#include "settings/pages.h"
 #include "settings/value_texts.h"
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ SaveOutcome save_under_lock() {
 }
 
 // A path on standard output as the terminal would show it, but with its
-// control characters (C0, DEL, C1) as \u00XX and each byte that is no
+// control characters (C0, DEL, C1, the invisible format and direction
+// controls) as \uXXXX and each byte that is no
 // character in the user's encoding as \xXX: any name of a directory reaches
 // the terminal, and its escape sequences must not act there.
 void put_path(const char* path) {
@@ -202,7 +204,7 @@ void put_path(const char* path) {
     if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
       state = std::mbstate_t{};
       std::printf("\\x%02x", static_cast<unsigned char>(*p++));
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    } else if (text::is_control_character(static_cast<char32_t>(c))) {
       std::printf("\\u%04x", static_cast<unsigned>(c));
       p += n;
     } else {

@@ -12,7 +12,7 @@
 
 #include "console/keyboard.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
 #include "shell/shell.h"
 #include "text/cp437.h"

@@ -8,8 +8,8 @@
 
 #include "console/video.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "support/power_on.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "pc/pc.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "support/power_on.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pc/terminal_input.h"
+#include "terminal/input/terminal_input.h"
 
 namespace {
 

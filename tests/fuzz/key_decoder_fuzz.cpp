@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "pc/terminal_input.h"
+#include "terminal/input/terminal_input.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "../profile/profile_fixture.h"
 #include "profile/reader.h"
+#include "support/profile_fixture.h"
 #include "support/strace_calls.h"
 
 namespace {

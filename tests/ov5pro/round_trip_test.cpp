@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/fuzz_target.h"
-#include "../profile/profile_fixture.h"
+#include "fuzz/fuzz_target.h"
 #include "ov5pro_runner.h"
 #include "profile/reader.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
+#include "support/profile_fixture.h"
 #include "text/cp437.h"
 
 namespace {

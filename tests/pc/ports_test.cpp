@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/pc.h"
-#include "pc/scripted.h"
+#include "scripted/scripted.h"
 
 namespace {
 

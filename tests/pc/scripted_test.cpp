@@ -1,7 +1,7 @@
 // The scripted PC itself: keys as BIOS entries, the input status check, the
 // simulated clock, the call log, the drain, and the loud end of a run that
 // runs out of keys.
-#include "pc/scripted.h"
+#include "scripted/scripted.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "pc/scripted.h"
 #include "profile/file_io.h"
-#include "profile_fixture.h"
+#include "scripted/scripted.h"
 #include "shell/shell.h"
 #include "support/power_on.h"
+#include "support/profile_fixture.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include "console/keyboard.h"
 #include "console/video.h"
-#include "pc/scripted.h"
 #include "profile/file_io.h"
 #include "profile/reader.h"
-#include "profile_fixture.h"
+#include "scripted/scripted.h"
 #include "shell/shell.h"
 #include "support/power_on.h"
+#include "support/profile_fixture.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 #include "profile/file_io.h"
 #include "profile/reader.h"
-#include "profile_fixture.h"
 #include "shell/shell.h"
 #include "support/power_on.h"
+#include "support/profile_fixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "pc/scripted.h"
+#include "pages/choosers.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
-#include "settings/choosers.h"
 #include "support/power_on.h"
 #include "text/cp437.h"
 

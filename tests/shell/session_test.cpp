@@ -9,8 +9,8 @@
 
 #include "console/keyboard.h"
 #include "pc/pc.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
 #include "shell/shell.h"
 #include "support/byte_diff.h"

@@ -3,8 +3,8 @@
 
 #include "console/field_editor.h"
 #include "console/video.h"
-#include "pc/scripted.h"
 #include "profile/profile.h"
+#include "scripted/scripted.h"
 #include "settings/catalogue.h"
 
 void power_on(uint8_t video_mode) {

@@ -1,0 +1,468 @@
+// The real PC: the backend that drives a terminal through its terminfo
+// description. Taking the terminal over records an undo for every change,
+// and every way out runs them in reverse; keys are read without spending the
+// processor, one read for each wake-up, and the screen is brought up to
+// date whenever the program waits.
+#include "terminal/backend/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <string>
+
+#include "pc/backend.h"
+#include "terminal/backend/terminal_capture.h"
+#include "terminal/backend/terminal_signals.h"
+#include "terminal/input/terminal_clock.h"
+#include "terminal/input/terminal_input.h"
+#include "terminal/screen/terminal_screen.h"
+#include "terminal/screen/terminal_terminfo.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OV5_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define OV5_SANITIZED 1
+#endif
+#endif
+#if defined(OV5_SANITIZED)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace pc::terminal {
+namespace {
+
+// The undo of every change made to the terminal and the process, last first.
+using Undo = void (*)();
+constexpr int max_undos = 16;
+Undo undos[max_undos];
+int undo_count = 0;
+
+void push_undo(Undo undo) {
+  if (undo_count < max_undos) undos[undo_count++] = undo;
+}
+
+void run_undos() {
+  while (undo_count > 0) undos[--undo_count]();
+}
+
+struct Terminal {
+  int in_fd = STDIN_FILENO;
+  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
+  bool have_modes = false;
+  termios modes{};  // as the terminal was before the program took it
+  KeyDecoder keys;
+  Adapter adapter = Adapter::Mono;
+
+  // Keystrokes read ahead, as the BIOS keeps them; more stay in the terminal.
+  static constexpr int queue_capacity = 64;
+  uint16_t queue[queue_capacity] = {};
+  int queue_head = 0;
+  int queue_count = 0;
+
+  ClockDays days;
+  ClockReadings readings;
+};
+Terminal term;
+
+void push_key(uint16_t bios) {
+  if (term.queue_count == Terminal::queue_capacity) return;
+  term.queue[(term.queue_head + term.queue_count) % Terminal::queue_capacity] = bios;
+  ++term.queue_count;
+}
+
+uint16_t pop_key() {
+  const uint16_t bios = term.queue[term.queue_head];
+  term.queue_head = (term.queue_head + 1) % Terminal::queue_capacity;
+  --term.queue_count;
+  return bios;
+}
+
+int64_t monotonic_microseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// The terminal's size, from the terminal itself or else its description.
+void terminal_size(int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(term.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return;
+  }
+  rows = terminfo_number("lines") > 0 ? terminfo_number("lines") : pc::screen_rows;
+  columns = terminfo_number("cols") > 0 ? terminfo_number("cols") : pc::screen_columns;
+}
+
+// Keys as they are typed, every byte as it comes, no signals from the
+// keyboard (Ctrl-C, Ctrl-Z, Ctrl-Q and Ctrl-S arrive as keys), and output
+// exactly as sent.
+void set_program_modes() {
+  if (!term.have_modes) return;
+  termios raw = term.modes;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(term.in_fd, TCSADRAIN, &raw);
+}
+
+void set_shell_modes() {
+  if (term.have_modes) tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
+}
+
+// The ways out that are not the program's own end: the terminal is given
+// back first, then the process ends as the signal ends it.
+[[noreturn]] void end_by(int signal_number) {
+  stop();
+  end_by_signal(signal_number);
+}
+
+void resized() {
+  int rows = 0, columns = 0;
+  terminal_size(rows, columns);
+  screen_resized(rows, columns);
+}
+
+// Ctrl-Z: the shell gets the terminal back until the program is resumed.
+void suspend() {
+  screen_leave(false);
+  set_shell_modes();
+  stop_self();
+  set_program_modes();
+  resized();
+  screen_enter();
+}
+
+void handle_signals() {
+  for (int signal_number = signals_take(); signal_number != 0; signal_number = signals_take()) {
+    switch (signal_number) {
+      case SIGTSTP:
+        suspend();
+        break;
+      case SIGCONT:  // continued after a stop it did not ask for
+        set_program_modes();
+        screen_redraw();
+        break;
+      case SIGWINCH:
+        resized();
+        break;
+      default:  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
+        end_by(signal_number);
+    }
+  }
+}
+
+void act_on(const DecodedKeys& keys) {
+  for (size_t i = 0; i < keys.count; ++i) {
+    const DecodedKey& key = keys.keys[i];
+    switch (key.action) {
+      case KeyAction::Bios:
+        // Behind the notice nothing may change unseen: the key is refused.
+        if (screen_too_small())
+          screen_bell();
+        else
+          push_key(key.bios);
+        break;
+      case KeyAction::Interrupt:
+        end_by(SIGINT);
+      case KeyAction::Suspend:
+        suspend();
+        break;
+      case KeyAction::Redraw:
+        screen_redraw();
+        break;
+      case KeyAction::Resize:
+        resized();
+        break;
+      case KeyAction::Ignore:
+        break;
+    }
+  }
+}
+
+// Sleeps until the terminal sends something, a signal comes, a key that
+// has begun stops waiting for its rest, or `longest_us` have passed
+// (negative: no limit); then one read.
+void wait_and_read(int64_t longest_us = -1) {
+  static DecodedKeys keys;
+  // A read's bytes give at most one key each and one more that was waiting:
+  // only what the keyboard buffer has room for is read, the rest stays in
+  // the terminal until the program takes keys.
+  const int room = Terminal::queue_capacity - term.queue_count;
+  const int64_t deadline = room >= 1 ? key_decoder_deadline(term.keys) : no_key_deadline;
+  int64_t timeout = longest_us;
+  if (deadline != no_key_deadline) {
+    int64_t to_deadline = deadline - monotonic_microseconds();
+    if (to_deadline < 0) to_deadline = 0;
+    if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
+  }
+  if (room < 2 && timeout < 0) return;
+  switch (wait_for_input(room >= 2 ? term.in_fd : -1, timeout)) {
+    case WaitResult::Signal:
+      handle_signals();
+      return;
+    case WaitResult::Gone:
+      end_by(SIGHUP);
+    case WaitResult::Timeout:
+      if (room < 1) return;
+      key_decoder_expire(term.keys, monotonic_microseconds(), keys);
+      act_on(keys);
+      return;
+    case WaitResult::Input:
+      break;
+  }
+  char bytes[key_read_size];
+  const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(room - 1));
+  const ssize_t got = read(term.in_fd, bytes, wanted);
+  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+  if (got <= 0) return;
+  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
+  act_on(keys);
+}
+
+// A byte typed at a terminal of an 8-bit character set, as its locale says.
+char32_t locale_character(unsigned char byte) {
+  const wint_t c = std::btowc(byte);
+  return c == WEOF ? 0 : static_cast<char32_t>(c);
+}
+
+struct TimeOfDay {
+  int64_t day;
+  int64_t microseconds;
+};
+
+TimeOfDay local_time_of_day() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int64_t seconds = (int64_t{local.tm_hour} * 60 + local.tm_min) * 60 + local.tm_sec;
+  return {int64_t{local.tm_year} * 400 + local.tm_yday, seconds * 1000000 + now.tv_nsec / 1000};
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  uint8_t video_mode() override {
+    return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
+  }
+
+  // Asked again and again while the program waits for a key: the screen is
+  // brought up to date, then the process sleeps until the terminal, a
+  // signal or the escape delay has something.
+  bool key_waiting() override {
+    if (term.queue_count > 0) return true;
+    screen_update();
+    wait_and_read();
+    return term.queue_count > 0;
+  }
+
+  uint16_t read_key() override {
+    while (term.queue_count == 0) key_waiting();
+    return pop_key();
+  }
+
+  uint32_t read_clock(bool& midnight) override {
+    TimeOfDay now = local_time_of_day();
+    // Reading the clock again and again within one tick is waiting for it
+    // to change: the processor rests until it has. Keys typed meanwhile are
+    // read as they come, so that the escape delay is measured from when
+    // each byte came, not from the end of a tone.
+    for (int64_t sleep = clock_sleep_before_reading(term.readings, now.microseconds); sleep > 0;
+         sleep = clock_sleep_before_reading(term.readings, now.microseconds)) {
+      wait_and_read(sleep);
+      now = local_time_of_day();
+    }
+    midnight = midnight_passed(term.days, now.day);
+    return ticks_of_time_of_day(now.microseconds);
+  }
+
+  // A PC speaker tone reaches the terminal as its bell, with the screen as
+  // it is at that moment.
+  void speaker_changed(bool sounding, uint16_t /*divisor*/) override {
+    if (sounding) screen_bell();
+  }
+
+ private:
+  static constexpr uint8_t color_text_mode = 3;  // 80 x 25 colour text
+};
+TerminalBackend backend_instance;
+
+// Undos, in the order start() records them.
+
+void undo_terminfo() {
+  terminfo_unload();
+}
+
+void undo_out_fd() {
+  if (term.out_fd >= 0) close(term.out_fd);
+  term.out_fd = -1;
+}
+
+void undo_modes() {
+  set_shell_modes();
+}
+
+void undo_screen() {
+  screen_leave(true);
+  // The full screen is undone: a crash from here on only puts the modes back.
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
+}
+
+void undo_backend() {
+  set_backend(nullptr);
+}
+
+void at_exit() {
+  stop();
+}
+
+#if defined(OV5_SANITIZED)
+void on_sanitizer_death() {
+  crash_restore();
+}
+#endif
+
+bool colour_wanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || no_color[0] == 0;
+}
+
+// TERM's value as a refusal shows it, at most `width` characters: every byte
+// outside printable ASCII, the backslash and the quote as \xHH, so that no
+// escape sequence in it reaches the terminal, and a value too long for the
+// line cut short with "...".
+std::string shown_term(const char* type, size_t width) {
+  std::string out;
+  size_t fits = 0;  // how much of `out` leaves room for "..." after it
+  for (const char* c = type; *c != 0; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    char piece[5] = {*c, 0};
+    if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"')
+      std::snprintf(piece, sizeof piece, "\\x%02x", byte);
+    out += piece;
+    if (out.size() + 3 <= width) fits = out.size();
+  }
+  if (out.size() <= width) return out;
+  out.resize(fits);
+  return out + "...";
+}
+
+// What to do about a refused TERM, the second line of each refusal.
+constexpr char term_fix[] =
+    "set TERM to the terminal's type, e.g. TERM=xterm-256color; toe -a lists them\n";
+
+}  // namespace
+
+int start() {
+  if (undo_count > 0) return 0;
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    std::fputs("ov5setup: standard input and output must be a terminal\n", stderr);
+    return 2;
+  }
+  // The character set decides how glyphs are sent and the messages how a
+  // failure reads; nothing else the program does depends on the locale, and
+  // the other categories would cost the start-up a file each.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+
+  // A terminal that cannot be drawn on is refused before anything changes.
+  // Each refusal is two lines of at most 80 columns: the cause, then the
+  // fix (the widths given to shown_term keep the first line to 80).
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == 0) {
+    std::fprintf(stderr, "ov5setup: TERM is not set, so the type of the terminal is not known;\n%s",
+                 term_fix);
+    return 2;
+  }
+  if (!terminfo_load(nullptr, STDOUT_FILENO)) {
+    std::fprintf(stderr, "ov5setup: no terminfo entry for TERM=\"%s\";\n%s",
+                 shown_term(type, 40).c_str(), term_fix);
+    return 2;
+  }
+  push_undo(undo_terminfo);
+  if (!screen_terminal_usable()) {
+    run_undos();
+    std::fprintf(stderr, "ov5setup: TERM=\"%s\" cannot place the cursor or clear the screen;\n%s",
+                 shown_term(type, 18).c_str(), term_fix);
+    return 2;
+  }
+
+  if (!signals_install()) {
+    run_undos();
+    std::fputs("ov5setup: cannot handle the signals of the terminal\n", stderr);
+    return 2;
+  }
+  push_undo(signals_restore);
+
+  // The crash handlers are in place before the first change to the terminal
+  // and go only after its last undo: until the full screen's strings are
+  // known they put back the modes alone.
+  if (tcgetattr(term.in_fd, &term.modes) == 0) term.have_modes = true;
+  crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
+  crash_handlers_install();
+  push_undo(crash_handlers_restore);
+  static bool exit_hooks = false;
+  if (!exit_hooks) {
+    exit_hooks = true;
+    std::atexit(at_exit);
+#if defined(OV5_SANITIZED)
+    __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
+  }
+
+  // The screen goes to a copy of the terminal of its own, so that standard
+  // output and standard error can be captured meanwhile.
+  term.out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (term.out_fd < 0) {
+    std::fprintf(stderr, "ov5setup: cannot open the terminal: %s\n", std::strerror(errno));
+    run_undos();
+    return 2;
+  }
+  push_undo(undo_out_fd);
+
+  if (capture_start()) push_undo(capture_stop);
+
+  // The shell's modes come back before the captured output is written out.
+  if (term.have_modes) {
+    push_undo(undo_modes);
+    set_program_modes();
+  }
+
+  // In a locale of one byte a character the terminal types its characters
+  // so, not in UTF-8.
+  term.keys = key_decoder_new(terminfo_string, escape_delay_ms(std::getenv("ESCDELAY")),
+                              MB_CUR_MAX == 1 ? locale_character : nullptr);
+  int rows = 0, columns = 0;
+  terminal_size(rows, columns);
+  term.adapter = screen_start(term.out_fd, colour_wanted(), rows, columns);
+  // Armed before the screen's first byte goes out.
+  crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
+  screen_enter();
+  push_undo(undo_screen);
+
+  set_backend(&backend_instance);
+  push_undo(undo_backend);
+  return 0;
+}
+
+void stop() {
+  run_undos();
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,168 @@
+// The renderer's face: entering and leaving the terminal's screen, and one
+// update in its order (the notice, or every row that changed, then the
+// cursor and its shape), in one write. The parts are beside it: the output
+// buffer, the moves, the pen, the row diff, the layout, the notice and the
+// set-up.
+#include "terminal/screen/terminal_screen.h"
+
+#include <cstring>
+
+#include "pc/pc.h"
+#include "terminal/screen/terminal_layout.h"
+#include "terminal/screen/terminal_moves.h"
+#include "terminal/screen/terminal_notice.h"
+#include "terminal/screen/terminal_output.h"
+#include "terminal/screen/terminal_pen.h"
+#include "terminal/screen/terminal_rows.h"
+#include "terminal/screen/terminal_screen_state.h"
+#include "terminal/screen/terminal_terminfo.h"
+
+namespace pc::terminal {
+
+using namespace render;
+
+Screen render::screen;
+
+namespace {
+
+// The shape the BIOS cursor's scan lines give.
+Shape shape_of(const pc::CursorState& cursor) {
+  const int start = cursor.start_line & 0x1F;
+  if (start == 0) return Shape::Block;
+  if (start == 1 && cursor.end_line == 2) return Shape::Bar;
+  return Shape::Underline;
+}
+
+void show_cursor(Shape shape) {
+  const Capabilities& cap = screen.cap;
+  if (cap.ss != nullptr) {
+    if (screen.visible != 1) put(cap.cnorm);
+    if (screen.shape != shape || screen.visible != 1) {
+      // Steady block, underline and bar: 2, 4 and 6.
+      const int code = shape == Shape::Block ? 2 : shape == Shape::Bar ? 6 : 4;
+      put(terminfo_format(cap.ss, code));
+      screen.shape_set = true;
+    }
+  } else if (screen.visible != 1 || screen.shape != shape) {
+    // Without shapes a block is the terminal's very visible cursor.
+    put(shape == Shape::Block && cap.cvvis != nullptr ? cap.cvvis : cap.cnorm);
+  }
+  screen.shape = shape;
+  screen.visible = 1;
+}
+
+}  // namespace
+
+void screen_enter() {
+  put(screen.cap.smcup);
+  put(screen.cap.smkx);
+  put(screen.cap.enacs);
+  flush();
+  screen.entered = true;
+  screen_redraw();
+}
+
+void screen_leave(bool last_picture) {
+  if (!screen.entered) return;
+  if (last_picture && screen.cap.smcup == nullptr) screen_update();
+  // In the order of make_leave_bytes.
+  put(screen.cap.rmcup);
+  put(screen.cap.sgr0);
+  if (screen.shape_set) put(screen.cap.se);
+  put(screen.cap.cnorm);
+  put(screen.cap.rmkx);
+  flush();
+  screen.entered = false;
+  screen.shape_set = false;
+}
+
+const char* screen_leave_bytes() {
+  return screen.leave_bytes;
+}
+
+namespace {
+
+// The update into the output buffer, not yet written: a bell can join it,
+// so that a refused key costs one write as every other key does.
+void compose_update() {
+  if (screen_too_small()) {
+    show_notice();
+    return;
+  }
+  const pc::CursorState& cursor = pc::cursor();
+  const bool hidden = (cursor.start_line & 0x20) != 0;
+  // A cursor on its way off goes first, so it does not wander the screen.
+  if (hidden && screen.visible != 0) {
+    put(screen.cap.civis);
+    screen.visible = 0;
+  }
+  if (screen.repaint) {
+    reset_pen();
+    put(screen.cap.clear);
+    screen.cursor_known = screen.cap.clear != nullptr;
+    screen.cursor_row = screen.cursor_column = 0;
+    screen.notice = false;
+    screen.repaint = false;
+    screen.left_out = -1;
+    for (bool& known : screen.known) known = false;
+  }
+  const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
+  const int cursor_column = cursor.column < width ? cursor.column : width - 1;
+  const uint8_t* cells = pc::screen_cells();
+  screen.left_out = screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row) : -1;
+  for (int t = 0; t < screen.shown_rows; ++t) {
+    const int v = screen.left_out >= 0 && t >= screen.left_out ? t + 1 : t;
+    const uint8_t* line = cells + v * row_bytes;
+    // Rows are compared whole first: most keys change a few rows.
+    if (screen.known[t] && std::memcmp(line, screen.shown[t], row_bytes) == 0) continue;
+    send_row(t, line);
+  }
+  const int terminal_row =
+      screen.top +
+      (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
+  cursor_to(terminal_row, screen.left + cursor_column);
+  if (!hidden) show_cursor(shape_of(cursor));
+}
+
+}  // namespace
+
+void screen_update() {
+  compose_update();
+  flush();
+}
+
+void screen_bell() {
+  compose_update();
+  put(screen.cap.bel != nullptr ? screen.cap.bel : "\a");
+  flush();
+}
+
+void screen_redraw() {
+  screen.repaint = true;
+  screen.notice = false;
+  screen.pen_known = false;
+  screen.cursor_known = false;
+  screen.alternate = screen.utf8 ? 0 : -1;
+  screen.visible = -1;
+  screen.shape = Shape::Unknown;
+}
+
+void screen_resized(int rows, int columns) {
+  if (rows == screen.rows && columns == screen.columns) return;
+  screen.rows = rows;
+  screen.columns = columns;
+  place();
+  screen.repaint = true;
+  screen.notice = false;
+  screen.cursor_known = false;
+}
+
+bool screen_too_small() {
+  return screen.rows < rows25 - 1 || screen.columns < width;
+}
+
+int screen_left_out_row() {
+  return screen.left_out;
+}
+
+}  // namespace pc::terminal
