@@ -259,11 +259,14 @@ TEST_F(SaveExitTest, AProfileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSa
   std::strcpy(stored.data_drive, "C:");
   write_file("OV5.PRO", image_of(stored), 0640);
   // What another program saves while the pages are on the screen: a new
-  // file in the profile's place, as ov5pro and the setup program make.
+  // file renamed into the profile's place, as ov5pro and the setup program
+  // save one.
   Profile theirs = stored;
   theirs.page_width = 132;
   const auto their_save = [&](int read) {
-    if (read == 3) write_file("OV5.PRO", image_of(theirs), 0640);  // at F10
+    if (read != 3) return;  // at F10
+    write_file("OV5.NEW", image_of(theirs), 0640);
+    ASSERT_EQ(::rename("OV5.NEW", "OV5.PRO"), 0);
   };
   Profile ours = stored;
   ours.sound = 0;

@@ -1,0 +1,120 @@
+// The profile's lock as other programs meet it: held by another process,
+// reached through a link, in a directory that cannot be read; and the
+// stamp that tells a changed profile from the one that was read.
+#include "profile/lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "profile/place.h"
+#include "support/profile_fixture.h"
+
+namespace {
+
+// Another process holding the lock of the directory `path` until it goes.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const char* path) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(path, O_RDONLY | O_DIRECTORY);
+      char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      while (::read(release[0], &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    held_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    ::close(ready[0]);
+  }
+  ~OtherHolder() { let_go(); }
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+
+  bool held() const { return held_; }
+  void let_go() {
+    if (release_ < 0) return;
+    ::close(release_);
+    release_ = -1;
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+class LockTest : public ProfileTest {};
+
+TEST_F(LockTest, AnotherProgramsLockIsWaitedForAndThenTaken) {
+  ASSERT_EQ(::mkdir("real", 0755), 0);
+  write_file("real/OV5.PRO", image_of(Profile{}));
+  // Two names of one profile: the same lock, as it is the directory's.
+  ASSERT_EQ(::symlink("real/OV5.PRO", "OV5.PRO"), 0);
+  OtherHolder other("real");
+  ASSERT_TRUE(other.held());
+  for (const char* name : {"OV5.PRO", "real/OV5.PRO", "real/FIRST.PRO"}) {
+    SCOPED_TRACE(name);
+    ProfileLock lock;
+    EXPECT_EQ(lock_profile(name, lock, 0), cause_locked);
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock_profile(name, lock, 30), cause_locked);
+  }
+  // A directory of its own is another lock.
+  ProfileLock elsewhere;
+  EXPECT_EQ(lock_profile("ELSEWHERE.PRO", elsewhere, 0), 0);
+  EXPECT_TRUE(elsewhere.held());
+
+  other.let_go();
+  ProfileLock lock;
+  EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
+  EXPECT_TRUE(lock.held());
+  EXPECT_STREQ(profile_cause_text(cause_locked), "another program holds the profile's lock");
+}
+
+TEST_F(LockTest, ADirectoryThatCannotBeReadHasNoLockToTake) {
+  if (!become_ordinary_user()) return;
+  ASSERT_EQ(::chmod(".", 0333), 0);
+  ProfileLock lock;
+  EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
+  EXPECT_FALSE(lock.held());
+  ASSERT_EQ(::chmod(".", 0755), 0);
+}
+
+TEST_F(LockTest, TheStampChangesWithTheFileAndNotWithoutIt) {
+  ProfileStamp none, first, again, replaced;
+  ASSERT_EQ(profile_stamp("OV5.PRO", none), 0);
+  EXPECT_FALSE(none.exists);
+  write_file("OV5.PRO", image_of(Profile{}));
+  ASSERT_EQ(profile_stamp("OV5.PRO", first), 0);
+  ASSERT_EQ(profile_stamp("OV5.PRO", again), 0);
+  EXPECT_TRUE(first.exists);
+  EXPECT_TRUE(first == again);
+  EXPECT_FALSE(first == none);
+  // Another file in its place, even of the same bytes, is a change: made
+  // beside it and renamed over it, as the programs that save one do.
+  write_file("OV5.NEW", image_of(Profile{}));
+  ASSERT_EQ(::rename("OV5.NEW", "OV5.PRO"), 0);
+  ASSERT_EQ(profile_stamp("OV5.PRO", replaced), 0);
+  EXPECT_FALSE(first == replaced);
+  EXPECT_EQ(profile_stamp("missing/OV5.PRO", none), ENOENT);
+}
+
+}  // namespace
