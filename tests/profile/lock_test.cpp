@@ -3,63 +3,18 @@
 // stamp that tells a changed profile from the one that was read.
 #include "profile/lock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <string>
 
 #include "profile/place.h"
 #include "support/profile_fixture.h"
 
 namespace {
-
-// Another process holding the lock of the directory `path` until it goes.
-class OtherHolder {
- public:
-  explicit OtherHolder(const char* path) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(path, O_RDONLY | O_DIRECTORY);
-      char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      while (::read(release[0], &byte, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    held_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
-    ::close(ready[0]);
-  }
-  ~OtherHolder() { let_go(); }
-  OtherHolder(const OtherHolder&) = delete;
-  OtherHolder& operator=(const OtherHolder&) = delete;
-
-  bool held() const { return held_; }
-  void let_go() {
-    if (release_ < 0) return;
-    ::close(release_);
-    release_ = -1;
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 class LockTest : public ProfileTest {};
 
@@ -68,7 +23,7 @@ TEST_F(LockTest, AnotherProgramsLockIsWaitedForAndThenTaken) {
   write_file("real/OV5.PRO", image_of(Profile{}));
   // Two names of one profile: the same lock, as it is the directory's.
   ASSERT_EQ(::symlink("real/OV5.PRO", "OV5.PRO"), 0);
-  OtherHolder other("real");
+  LockHolder other({"real"}, LOCK_EX);
   ASSERT_TRUE(other.held());
   for (const char* name : {"OV5.PRO", "real/OV5.PRO", "real/FIRST.PRO"}) {
     SCOPED_TRACE(name);

@@ -7,7 +7,6 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -950,58 +949,6 @@ TEST_F(WriterTest, AnotherUsersWritableProfileKeepsItsOwner) {
   expect_directory({"OV5.PRO"});
 }
 
-// A process that holds a shared lock on each of the files, as a save still
-// running holds its own, until the holder goes. Where the system allows it
-// (as root) it runs in a PID namespace of its own, where its process number
-// means nothing to this one, as a save in another container would.
-class LockHolder {
- public:
-  explicit LockHolder(const Names& names) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      ::unshare(CLONE_NEWPID);  // for the child it makes next
-      const pid_t holder = ::fork();
-      if (holder == 0) {
-        for (const std::string& name : names) {
-          const int fd = ::open(name.c_str(), O_RDONLY);
-          if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
-        }
-        char byte = 'x';
-        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-        while (::read(release[0], &byte, 1) > 0) {
-        }
-        ::_exit(0);
-      }
-      ::close(ready[1]);
-      int status = 0;
-      ::waitpid(holder, &status, 0);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    held_ = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    ::close(release_);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
-
 TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   const Bytes old = old_file();
   const Names kept = {
@@ -1026,7 +973,8 @@ TEST_F(WriterTest, LeftoversOfEndedSavesGoAndNothingElse) {
   // Named like a leftover, but a FIFO: never opened to wait for a writer.
   const std::string fifo = "OV5.PRO.Left0Behind4.ov5setup-new";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const LockHolder running({kept[1], kept[2]});
+  // Held as a save running in another PID namespace holds them.
+  const LockHolder running({kept[1], kept[2]}, LOCK_SH);
   ASSERT_TRUE(running.held());
   change_profile();
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,45 @@ std::string as_user(uid_t uid, const std::function<std::string()>& task) {
   ::close(words[0]);
   ::waitpid(child, nullptr, 0);
   return result;
+}
+
+LockHolder::LockHolder(const std::vector<std::string>& paths, int operation) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    ::unshare(CLONE_NEWPID);  // for the child it makes next
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      char byte = 'y';
+      for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, operation) != 0) byte = 'n';
+      }
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      while (::read(release[0], &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::waitpid(holder, nullptr, 0);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char byte = 0;
+  held_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+  ::close(ready[0]);
+}
+
+void LockHolder::let_go() {
+  if (release_ < 0) return;
+  ::close(release_);
+  release_ = -1;
+  ::waitpid(pid_, nullptr, 0);
 }
 
 Bytes image_of(const Profile& p) {

@@ -25,6 +25,27 @@ inline constexpr uid_t user_b = 65533;
 // refuses. For root alone: see ProfileTest::can_change_users.
 std::string as_user(uid_t uid, const std::function<std::string()>& task);
 
+// Another process that holds flock(2) locks (`operation`: LOCK_SH or
+// LOCK_EX) on files or directories until it is let go, as another program
+// holds them. Where the system allows it (as root) it runs in a PID
+// namespace of its own, where its process number means nothing to this
+// one, as a program in another container would.
+class LockHolder {
+ public:
+  LockHolder(const std::vector<std::string>& paths, int operation);
+  ~LockHolder() { let_go(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return held_; }  // every lock taken
+  void let_go();
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
 // Each test runs in an empty directory of its own, made current, on a
 // freshly started scripted PC with the profile at its built-in defaults.
 class ProfileTest : public testing::Test {
