@@ -15,6 +15,9 @@
 #include "ov5pro/encoding.h"
 #include "ov5pro/values.h"
 #include "profile/file_io.h"
+#include "profile/items.h"
+#include "profile/lock.h"
+#include "profile/place.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -100,8 +103,8 @@ bool unreadable(const Load& loaded) {
 std::string unreadable_reason(const char* path, const Load& loaded) {
   const ProfileReadReport& r = loaded.report;
   const std::string name = shown_name(path);
-  if (!r.opened) return name + ": " + std::strerror(r.error);
-  if (r.error != 0) return name + ": " + std::strerror(r.error);
+  if (!r.opened) return name + ": " + profile_cause_text(r.error);
+  if (r.error != 0) return name + ": " + profile_cause_text(r.error);
   if (r.bytes_taken < profile_header_size)
     return name + ": not a profile: " + std::to_string(r.bytes_taken) +
            " bytes, fewer than its 10-byte header";
@@ -118,7 +121,7 @@ std::string stop_description(const Load& loaded) {
   const ProfileRow& row = profile_rows[static_cast<size_t>(r.failed_row)];
   std::string text = "reading stopped at item " + std::to_string(row.item) + " " + row.field + ": ";
   if (r.error != 0) {
-    text += std::strerror(r.error);
+    text += profile_cause_text(r.error);
   } else {
     text += "the file ends after " + std::to_string(r.bytes_taken) +
             " bytes, within the item (bytes " + std::to_string(row.offset) + " to " +
@@ -351,9 +354,11 @@ bool print_assignments(Profile* from, Profile& to) {
 // A FILE that is written must be a regular file, through any links, or not
 // be there yet: a save replaces nothing else, and a name in /dev or /proc
 // (/dev/stdin) is better refused by what it is than by what its link says.
+// Where the place cannot be found, the save tells why.
 bool writable_kind(const char* path) {
-  struct stat info {};
-  if (::stat(path, &info) != 0 || S_ISREG(info.st_mode)) return true;
+  ProfilePlace place;
+  if (find_profile_place(path, place) != 0 || !place.exists || S_ISREG(place.info.st_mode))
+    return true;
   message(shown_name(path) + ": not a regular file; nothing written");
   return false;
 }
@@ -363,7 +368,9 @@ bool writable_kind(const char* path) {
 bool holds_already(const char* path) {
   unsigned char image[profile_file_size];
   encode_profile(profile, image);
-  profile_io::Descriptor file(profile_io::open_read(path));
+  ProfilePlace place;
+  if (find_profile_place(path, place) != 0 || !place.exists) return false;
+  profile_io::Descriptor file(open_place_for_reading(place, false));
   struct stat info {};
   if (!file.is_open() || profile_io::inspect_file(file.get(), info) != 0 ||
       !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(sizeof image))
@@ -414,6 +421,15 @@ int conclude(const char* path, Profile* before, bool dry_run) {
     return 1;
   }
   return 0;
+}
+
+// The profile's lock for a command that writes it, waiting for as long as
+// another program holds it; false, after saying why, when it cannot be had.
+bool lock_for_writing(const char* path, ProfileLock& lock) {
+  const int cause = lock_profile(path, lock, lock_wait_forever);
+  if (cause == 0) return true;
+  message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause));
+  return false;
 }
 
 }  // namespace
@@ -504,6 +520,10 @@ int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_
   std::vector<std::string> refusals;
   if (!gather(inputs, pending, refusals)) return failed;
 
+  // Locked from the read to the save: another program's change in between
+  // would be lost. A dry run changes nothing, and waits for no one.
+  ProfileLock lock;
+  if (!dry_run && !lock_for_writing(path, lock)) return failed;
   Profile read;
   if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
     return failed;
@@ -543,7 +563,10 @@ int copy_command(const char* source, const char* path, bool dry_run) {
 
   // What FILE holds now, for the changes a dry run prints. A file that is
   // there but holds no whole profile is replaced whole, as a missing one is
-  // made: copy is the way to mend one.
+  // made: copy is the way to mend one. Locked, as for set, from this read
+  // to the save.
+  ProfileLock lock;
+  if (!dry_run && !lock_for_writing(path, lock)) return 1;
   Load current;
   load(path, current);
   Profile before = profile;
@@ -560,6 +583,8 @@ int copy_command(const char* source, const char* path, bool dry_run) {
 
 int new_command(const char* path, bool force) {
   if (!writable_kind(path)) return 1;
+  ProfileLock lock;
+  if (!lock_for_writing(path, lock)) return 1;
   profile = Profile{};
   struct stat info {};
   if (!force && ::lstat(path, &info) == 0 && !holds_already(path)) {

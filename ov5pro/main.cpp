@@ -14,7 +14,7 @@
 #include "ov5pro/commands.h"
 #include "ov5pro/encoding.h"
 #include "profile/file_io.h"
-#include "profile/reader.h"
+#include "profile/items.h"
 #include "shell/about.h"
 
 namespace {

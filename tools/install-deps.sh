@@ -6,7 +6,9 @@
 # line to run as root and stops, since it cannot install anything.
 set -eu
 
-build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
+# libacl and libattr: a save gives the new profile the old one's ACL and
+# extended attributes.
+build_packages="g++ cmake ninja-build pkg-config libncurses-dev libacl1-dev libattr1-dev"
 # clang and its runtimes (libFuzzer among them) build the reader's fuzzer;
 # mandoc and groff check the manual pages.
 test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev mandoc groff-base strace"

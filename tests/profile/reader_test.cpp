@@ -428,8 +428,10 @@ TEST_F(ReaderTest, StartUpReadSaysWhatHappenedAndShowsNothing) {
     EXPECT_EQ(screen_after, screen_before);
     EXPECT_TRUE(pc::scripted::tones().empty());
     EXPECT_EQ(pc::scripted::keys_left(), 1u);
+    // Every descriptor it opened, the directory's included, is closed.
     const bool opened = c.write_bytes >= 0 && c.open_error == 0;
-    EXPECT_EQ(profile_io::call_count(profile_io::Step::Close), opened ? 1 : 0);
+    EXPECT_EQ(profile_io::call_count(profile_io::Step::Close),
+              (opened ? 1 : 0) + profile_io::call_count(profile_io::Step::OpenPath));
   }
 }
 
