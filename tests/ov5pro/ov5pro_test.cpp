@@ -302,6 +302,23 @@ struct Good {
   std::string err;
 };
 
+// Set with the case's assignments on a profile of the built-in defaults:
+// status 0, the case's messages, and the file the case's change makes,
+// which is returned.
+Profile expect_set(const Good& c) {
+  write_file("OV5.PRO", defaults_image());
+  Profile expected = loaded("OV5.PRO");
+  c.change(expected);
+  std::vector<std::string> args = {"set", "OV5.PRO"};
+  args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+  const Outcome run = ov5pro(args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  return expected;
+}
+
 TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
   const Good cases[] = {
       {{"sound=off"}, [](Profile& p) { p.sound = 0; }, ""},
@@ -435,16 +452,7 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.assignments.front());
-    write_file("OV5.PRO", defaults_image());
-    Profile expected = loaded("OV5.PRO");
-    c.change(expected);
-    std::vector<std::string> args = {"set", "OV5.PRO"};
-    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
-    const Outcome run = ov5pro(args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+    expect_set(c);
   }
 }
 
@@ -1160,15 +1168,7 @@ TEST_F(Ov5pro, SetStoresWhatAProfileMayHoldAsItIs) {
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.assignments.front());
-    write_file("OV5.PRO", defaults_image());
-    Profile expected = loaded("OV5.PRO");
-    c.change(expected);
-    std::vector<std::string> args = {"set", "OV5.PRO"};
-    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
-    const Outcome run = ov5pro(args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+    const Profile expected = expect_set(c);
     // What diff gives for the file is what set stored.
     write_file("DEFAULTS.PRO", defaults_image());
     const Outcome diff = ov5pro({"diff", "DEFAULTS.PRO", "OV5.PRO"});
