@@ -3,6 +3,8 @@
 // link is opened as itself, judged by its owner and its directory, and only
 // then followed, by what that same link holds. No path is put together and
 // opened again, so nothing can be swapped in between a look and its use.
+// The kernel then walks the path given once more, with its own checks, and
+// must arrive at the same file.
 #include "profile/place.h"
 
 #include <fcntl.h>
@@ -109,22 +111,7 @@ int follow_link(Walk& walk, const char* name, bool last, ProfilePlace& place, bo
   return 0;
 }
 
-}  // namespace
-
-const char* profile_cause_text(int cause) {
-  switch (cause) {
-    case cause_not_regular:
-      return "Not a regular file";
-    case cause_planted_link:
-      return "a link another user made in a shared directory; not followed";
-    case cause_locked:
-      return "another program holds the profile's lock";
-    default:
-      return std::strerror(cause);
-  }
-}
-
-int find_profile_place(const char* path, ProfilePlace& place) {
+int walk_to_place(const char* path, ProfilePlace& place) {
   clear(place);
   if (path[0] == 0) return ENOENT;
   Walk walk;
@@ -170,6 +157,38 @@ int find_profile_place(const char* path, ProfilePlace& place) {
     if (!next.is_open()) return errno;
     walk.directory = std::move(next);
   }
+}
+
+// The kernel's own walk of the path, with every check it makes of the links
+// it follows (fs.protected_symlinks where it is on, a security module's),
+// must end at the file the walk found: 0, its refusal, or EAGAIN for a path
+// that changed in between.
+int kernel_agrees(const char* path, const ProfilePlace& place) {
+  const Descriptor reached(profile_io::open_path(AT_FDCWD, path, false, true));
+  struct stat info {};
+  if (!reached.is_open() || profile_io::inspect_file(reached.get(), info) != 0) return errno;
+  return info.st_dev == place.info.st_dev && info.st_ino == place.info.st_ino ? 0 : EAGAIN;
+}
+
+}  // namespace
+
+const char* profile_cause_text(int cause) {
+  switch (cause) {
+    case cause_not_regular:
+      return "Not a regular file";
+    case cause_planted_link:
+      return "a link another user made in a shared directory; not followed";
+    case cause_locked:
+      return "another program holds the profile's lock";
+    default:
+      return std::strerror(cause);
+  }
+}
+
+int find_profile_place(const char* path, ProfilePlace& place) {
+  const int cause = walk_to_place(path, place);
+  if (cause != 0 || !place.exists || place.file.is_open()) return cause;
+  return kernel_agrees(path, place);
 }
 
 int open_place_for_reading(const ProfilePlace& place, bool waiting) {

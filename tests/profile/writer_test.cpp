@@ -234,7 +234,8 @@ TEST_F(WriterTest, AnOlderProfileIsSavedAs51AWithTheDefaultsItLacked) {
 // The calls whose failure a save gets round: the listing of the directory
 // for earlier saves' leftovers; anything the new file cannot be given of the
 // old one's (owner, mode, access list, attributes, or the look that checks
-// them, the third look at a file after the name's and the old file's): the
+// them, the fourth look at a file after the walk's two at the name and the
+// old file's): the
 // old file is then rewritten in place; the locks that mark a save's files as
 // live; the second name of the old file (only needed should the last flush
 // fail); the directory's opening for that flush (one that cannot be opened
@@ -257,9 +258,11 @@ bool save_goes_through(Step step, int call, bool in_place) {
     case Step::Create:
       return true;
     case Step::Inspect:
-      return call > 2;
+      return call > 3;
     case Step::Close:
-      return in_place || call > 1;
+      // The second is the new file's, after the descriptor of the kernel's
+      // own walk to the old one.
+      return in_place || call != 2;
     default:
       return false;
   }
