@@ -13,16 +13,29 @@ namespace {
 
 ProfileStamp start_stamp;
 
-// The file being read, and where its bytes go in a report.
+// The file being read, or the bytes of one held in memory, and where its
+// bytes go in a report.
 struct Source {
-  ProfileFile& file;
-  ProfileReadReport* report;
+  int fd = -1;
+  ProfileReadReport* report = nullptr;
+  bool in_memory = false;  // the bytes at `image`, not the file
+  const unsigned char* image = nullptr;
+  size_t image_left = 0;
 };
+
+ssize_t take_from_image(Source& source, unsigned char* out, uint16_t size) {
+  const size_t n = size < source.image_left ? size : source.image_left;
+  if (n > 0) std::memcpy(out, source.image, n);
+  source.image += n;
+  source.image_left -= n;
+  return static_cast<ssize_t>(n);
+}
 
 // Reads `size` bytes; true when all arrived. What arrived, whole or not, is
 // kept in the report.
 bool take(Source& source, unsigned char* out, uint16_t size) {
-  const ssize_t n = profile_io::read_full(source.file.fd, out, size);
+  const ssize_t n = source.in_memory ? take_from_image(source, out, size)
+                                     : profile_io::read_full(source.fd, out, size);
   if (source.report != nullptr) {
     ProfileReadReport& report = *source.report;
     if (n < 0) {
@@ -173,9 +186,11 @@ bool read_row(Source& source, const ProfileRow& row, ProfileVersion version, Row
 
 }  // namespace
 
-int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report) {
+namespace {
+
+int16_t parse_items(Source& source) {
+  ProfileReadReport* report = source.report;
   if (report != nullptr) *report = ProfileReadReport{};
-  Source source{file, report};
   unsigned char header[profile_header_size];
   if (!take(source, header, profile_header_size)) return -1;
   const ProfileVersion version = version_of_header(header);
@@ -196,9 +211,21 @@ int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report) {
   return 0;
 }
 
+}  // namespace
+
+int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report) {
+  Source source{file.fd, report};
+  return parse_items(source);
+}
+
+int16_t parse_profile_image(const unsigned char* bytes, size_t size, ProfileReadReport* report) {
+  Source source{-1, report, true, bytes, size};
+  return parse_items(source);
+}
+
 int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file) {
   if (size <= 0 || size > static_cast<int16_t>(profile_file_size)) return -1;
-  Source source{file, nullptr};
+  Source source{file.fd, nullptr};
   return take_fixed_text(source, buffer, static_cast<uint16_t>(size)) ? 1 : -1;
 }
 

@@ -61,6 +61,10 @@ int16_t read_profile_file(const char* path, ProfileReadReport* report);
 // Reads the header and the items of the open file into the profile: 0, or
 // -1 when the header is short or foreign, or a read failed.
 int16_t parse_profile_items(ProfileFile& file, ProfileReadReport* report = nullptr);
+// The same read of `size` bytes held in memory: what reading a file of
+// those bytes would leave, for a tool that must know before it writes them.
+int16_t parse_profile_image(const unsigned char* bytes, size_t size,
+                            ProfileReadReport* report = nullptr);
 
 // One text item of `size` bytes into `buffer`: 1, or -1 when the bytes did
 // not all arrive; the buffer is then left as it was.

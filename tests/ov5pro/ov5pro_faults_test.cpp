@@ -145,6 +145,7 @@ std::vector<SystemCall> calls_of_a_save(const std::string& command) {
 TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfile) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   const std::string save = "\"$OV5PRO\" set OV5.PRO sound=off";
+  const std::string undo = "\"$OV5PRO\" set OV5.PRO sound=on";
   const Bytes old = stored();
   write_file("OV5.PRO", old);
   ASSERT_EQ(script(save).status, 0);
@@ -169,10 +170,13 @@ TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfi
     if (after_kill == old) ++left_old;
     if (directory_entries().size() > 1) ++left_something;
 
-    const ScriptRun next = script(save);
+    // A save that would write the bytes the file holds leaves it alone,
+    // so where the killed one got as far as that, the next one goes back.
+    const bool done = after_kill == fresh;
+    const ScriptRun next = script(done ? undo : save);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
-    EXPECT_EQ(read_file("OV5.PRO"), fresh);
+    EXPECT_EQ(read_file("OV5.PRO"), done ? old : fresh);
   }
   EXPECT_GT(killed, 0);
   std::printf(
