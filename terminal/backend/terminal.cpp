@@ -216,6 +216,9 @@ void wait_and_read(int64_t longest_us = -1) {
     case WaitResult::Signal:
       handle_signals();
       return;
+    case WaitResult::Captured:
+      capture_drain();
+      return;
     case WaitResult::Gone:
       end_by(SIGHUP);
     case WaitResult::Timeout:

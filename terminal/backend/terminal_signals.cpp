@@ -114,16 +114,23 @@ int signals_take() {
 }
 
 WaitResult wait_for_input(int fd, int64_t timeout_microseconds) {
-  pollfd poll_fd{fd, POLLIN, 0};
+  // The terminal first, then the captured streams, whose descriptors are
+  // -1 (and so not looked at) while nothing is captured.
+  pollfd fds[1 + captured_streams] = {{fd, POLLIN, 0}};
+  int captured[captured_streams];
+  capture_descriptors(captured);
+  for (int i = 0; i < captured_streams; ++i) fds[1 + i] = {captured[i], POLLIN, 0};
   const timespec timeout = timespec_of(timeout_microseconds < 0 ? 0 : timeout_microseconds);
-  const int ready = ppoll(fd >= 0 ? &poll_fd : nullptr, fd >= 0 ? 1 : 0,
-                          timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
+  const int ready =
+      ppoll(fds, std::size(fds), timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
   if (ready < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
   // Bytes still to be read come first; the end of the input is a read of
   // nothing, which the caller sees.
-  if ((poll_fd.revents & POLLIN) != 0) return WaitResult::Input;
-  if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
+  if ((fds[0].revents & POLLIN) != 0) return WaitResult::Input;
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
+  for (int i = 0; i < captured_streams; ++i)
+    if (fds[1 + i].revents != 0) return WaitResult::Captured;
   return WaitResult::Input;
 }
 
