@@ -18,6 +18,7 @@ namespace pc::terminal {
 namespace {
 
 constexpr int flagged_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 volatile sig_atomic_t arrived[NSIG] = {};
@@ -103,14 +104,27 @@ void signals_restore() {
   state.installed = false;
 }
 
-int signals_take() {
-  for (const int signal_number : flagged_signals) {
+namespace {
+
+template <size_t n>
+int take_first(const int (&signals)[n]) {
+  for (const int signal_number : signals) {
     if (arrived[signal_number] != 0) {
       arrived[signal_number] = 0;
       return signal_number;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int signals_take() {
+  return take_first(flagged_signals);
+}
+
+int signals_take_ending() {
+  return take_first(ending_signals);
 }
 
 WaitResult wait_for_input(int fd, int64_t timeout_microseconds) {

@@ -20,6 +20,10 @@ void signals_restore();
 // The next signal that arrived and was not yet taken, or 0.
 int signals_take();
 
+// The next of the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) that arrived and was not yet taken, or 0.
+int signals_take_ending();
+
 enum class WaitResult : uint8_t {
   Input,     // the terminal has bytes to read, or its end
   Signal,    // a signal arrived (signals_take says which)

@@ -161,16 +161,23 @@ bool PtyTerminal::start(const PtyOptions& options) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
+  send_within(bytes, -1);
+}
+
+bool PtyTerminal::send_within(std::string_view bytes, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (master_ >= 0 && !bytes.empty()) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (timeout_ms >= 0 && remaining_ms(deadline) == 0) return false;
       pump(10);  // the program is not reading: let its output through
     } else {
-      return;
+      return false;
     }
   }
+  return bytes.empty();
 }
 
 std::string PtyTerminal::key_bytes(Key key) {

@@ -101,6 +101,9 @@ class PtyTerminal {
 
   // Input.
   void send(std::string_view bytes);  // raw bytes
+  // As send, but gives up when the program has not taken them all within
+  // timeout_ms (a paste it does not read): false then.
+  bool send_within(std::string_view bytes, int timeout_ms);
   void press(Key key);
   void press_ctrl(char letter);  // Ctrl-A ... Ctrl-Z
   void type(std::string_view utf8);
