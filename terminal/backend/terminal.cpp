@@ -66,7 +66,7 @@ struct Terminal {
   Adapter adapter = Adapter::Mono;
 
   // The keys read ahead (a paste, keys typed during a tone), in the order
-  // typed, as the keyboard BIOS entries they are.
+  // typed, each the keyboard BIOS entry or a refused key.
   int queue_head = 0;
   int queue_count = 0;
 
@@ -78,16 +78,17 @@ Terminal term;
 // Room for a long paste: only beyond it do keys wait in the terminal, and a
 // Ctrl-C behind them with them.
 constexpr int queue_capacity = 1 << 20;
-uint16_t queue[queue_capacity];
+constexpr uint32_t refused_key = 0x10000;  // no BIOS entry: the bell in its turn
+uint32_t queue[queue_capacity];
 
-void push_key(uint16_t key) {
+void push_key(uint32_t key) {
   if (term.queue_count == queue_capacity) return;
   queue[(term.queue_head + term.queue_count) % queue_capacity] = key;
   ++term.queue_count;
 }
 
-uint16_t pop_key() {
-  const uint16_t key = queue[term.queue_head];
+uint32_t pop_key() {
+  const uint32_t key = queue[term.queue_head];
   term.queue_head = (term.queue_head + 1) % queue_capacity;
   --term.queue_count;
   return key;
@@ -187,11 +188,12 @@ void act_on(const DecodedKeys& keys) {
     const DecodedKey& key = keys.keys[i];
     switch (key.action) {
       case KeyAction::Bios:
+      case KeyAction::Refuse:
         // Behind the notice nothing may change unseen: the key is refused.
         if (screen_too_small())
           screen_bell();
         else
-          push_key(key.bios);
+          push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
         break;
       case KeyAction::Interrupt:
         end_by(SIGINT);
@@ -200,9 +202,6 @@ void act_on(const DecodedKeys& keys) {
         break;
       case KeyAction::Redraw:
         screen_redraw();
-        break;
-      case KeyAction::Resize:
-        resized();
         break;
       case KeyAction::Ignore:
         break;
@@ -264,6 +263,16 @@ void wait_and_read(int64_t longest_us = -1) {
   }
 }
 
+// Takes a refused key at the front as the program would take it, with
+// the bell at that moment; true when a key remains for the program.
+bool key_at_front() {
+  while (term.queue_count > 0 && queue[term.queue_head] == refused_key) {
+    pop_key();
+    screen_bell();
+  }
+  return term.queue_count > 0;
+}
+
 // A byte typed at a terminal of an 8-bit character set, as its locale says.
 char32_t locale_character(unsigned char byte) {
   const wint_t c = std::btowc(byte);
@@ -296,16 +305,16 @@ class TerminalBackend final : public Backend {
   // terminal, a signal or the escape delay has something.
   bool key_waiting() override {
     wait_and_read(0);
-    if (term.queue_count > 0) return true;
+    if (key_at_front()) return true;
     screen_update();
     wait_and_read();
-    return term.queue_count > 0;
+    return key_at_front();
   }
 
   uint16_t read_key() override {
     while (!key_waiting()) {
     }
-    return pop_key();
+    return static_cast<uint16_t>(pop_key());
   }
 
   uint32_t read_clock(bool& midnight) override {

@@ -1,9 +1,9 @@
 // The program as a user meets it: ov5setup of this build in an 80 x 25
 // pseudo-terminal seen through an emulated xterm. The title screen, every way
 // out and what each leaves on the terminal, a terminal too small, a terminal
-// that goes away, keys that only a raw terminal delivers, the bell, the
-// monochrome and ASCII terminals, and no byte of video memory ever acting as
-// a control character on the user's terminal.
+// that goes away, keys that only a raw terminal delivers, keys the PC cannot
+// type, the bell, the monochrome and ASCII terminals, and no byte of video
+// memory ever acting as a control character on the user's terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -467,6 +467,25 @@ TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);
+}
+
+// A character the PC's keyboard cannot type (xterm's 8-bit Alt-x arrives as
+// ø, which code page 437 lacks; a euro sign; Alt and a letter beyond ASCII)
+// is refused with the bell in its turn, as a key the program refuses is,
+// never dropped without a sound.
+TEST_F(Terminal, ACharacterThePcHasNoCodeForIsRefusedWithTheBell) {
+  start_at_title();
+  go_to_first_page();
+  for (const char* key : {"\xc3\xb8", "\xe2\x82\xac", "\x1b\xc3\xa9"}) {
+    SCOPED_TRACE(testing::PrintToString(key));
+    const int bells = term_.bells();
+    term_.send(key);
+    ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms)) << "no bell";
+    ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+    EXPECT_EQ(term_.bells(), bells + 1);
+  }
+  EXPECT_EQ(term_.text(1, 43, 3), "ON ") << "nothing changed";
+  EXPECT_TRUE(term_.running());
 }
 
 // Keys typed while a tone sounds are read as they come: Esc, a pause, and

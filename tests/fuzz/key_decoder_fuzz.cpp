@@ -28,6 +28,7 @@ void check_and_take(const DecodedKeys& out, size_t bytes, std::vector<DecodedKey
       case KeyAction::Bios:
         if (k.bios == 0) broken("an empty BIOS entry");
         break;
+      case KeyAction::Refuse:
       case KeyAction::Interrupt:
       case KeyAction::Suspend:
       case KeyAction::Redraw:
