@@ -153,7 +153,7 @@ void resized() {
 // A signal to end that came while it was stopped ends it as soon as it
 // runs again, before it takes the terminal back.
 void suspend() {
-  screen_leave(false);
+  screen_leave();
   set_shell_modes();
   stop_self();
   if (const int ending = signals_take_ending(); ending != 0) end_by(ending);
@@ -202,6 +202,11 @@ void act_on(const DecodedKeys& keys) {
         break;
       case KeyAction::Redraw:
         screen_redraw();
+        break;
+      case KeyAction::CursorStyle:
+        screen_cursor_style_reported(key.style);
+        crash_restore_set(term.out_fd, screen_leave_bytes(),
+                          term.have_modes ? &term.modes : nullptr);
         break;
       case KeyAction::Ignore:
         break;
@@ -359,7 +364,7 @@ void undo_modes() {
 }
 
 void undo_screen() {
-  screen_leave(true);
+  screen_leave();
   // The full screen is undone: a crash from here on only puts the modes back.
   crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
 }

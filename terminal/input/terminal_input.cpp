@@ -185,7 +185,7 @@ DecodedKey key_of(SequenceKey k) {
 
 // A key press the PC's keyboard could not make: the backend rings the bell
 // for it when the program would have read it.
-constexpr DecodedKey refused{KeyAction::Refuse, 0};
+constexpr DecodedKey refused{KeyAction::Refuse, 0, 0};
 
 // A character typed, as the keyboard BIOS gives it: its code page 437 byte
 // with no scan code, as Alt and the keypad type it. A control character is
@@ -277,10 +277,11 @@ struct Parse {
   Kind kind = NotSequence;
   size_t length = 0;  // Complete: the sequence; Abort: the bytes before the one that broke it
   SequenceKey key;
+  int cursor_style = -1;  // Complete: a reply of the terminal's cursor style, no key
 };
 
 Parse parsed(Parse::Kind kind, size_t length = 0, SequenceKey key = {}) {
-  return {kind, length, key};
+  return {kind, length, key, -1};
 }
 
 // The keys of "CSI n ~" and rxvt's "CSI n ^", "CSI n $", "CSI n @".
@@ -424,8 +425,46 @@ SequenceKey ss3_key(const unsigned char* parameters, size_t parameter_length, un
   return {};
 }
 
-// A CSI or SS3 sequence at the front of p (p[0] is ESC, n >= 2).
+// The cursor style of a DECRQSS reply's text, "Ps SP q", or -1.
+int cursor_style_of(const unsigned char* text, size_t n) {
+  if (n < 3 || n > 4 || text[n - 2] != ' ' || text[n - 1] != 'q') return -1;
+  int style = 0;
+  for (size_t i = 0; i + 2 < n; ++i) {
+    if (!in(text[i], '0', '9')) return -1;
+    style = style * 10 + (text[i] - '0');
+  }
+  return style;
+}
+
+// The terminal's answer to the program's DECRQSS, "DCS Ps $ r text ST",
+// where Ps is 1 for a setting it knows (0 in xterm before patch 312, so
+// both are taken): the cursor style's is read, any other swallowed. Only
+// this exact start counts as an answer; ESC P and anything else is Alt-P.
+Parse parse_status_reply(const unsigned char* p, size_t n) {
+  constexpr unsigned char start[] = {esc, 'P', '1', '$', 'r'};
+  for (size_t i = 2; i < std::size(start); ++i) {
+    if (i == n) return parsed(Parse::Partial);
+    if (p[i] != start[i] && !(i == 2 && p[i] == '0'))
+      return i == 2 ? parsed(Parse::NotSequence) : parsed(Parse::Abort, i);
+  }
+  for (size_t i = std::size(start); i < n; ++i) {
+    if (i >= max_sequence) return parsed(Parse::Abort, i);
+    if (p[i] == esc) {
+      if (i + 1 == n) return parsed(Parse::Partial);
+      if (p[i + 1] != '\\') return parsed(Parse::Abort, i);
+      Parse reply = parsed(Parse::Complete, i + 2);
+      reply.cursor_style = cursor_style_of(p + std::size(start), i - std::size(start));
+      return reply;
+    }
+    if (!in(p[i], 0x20, 0x7E)) return parsed(Parse::Abort, i);
+  }
+  return parsed(Parse::Partial);
+}
+
+// A CSI or SS3 sequence, or the status reply, at the front of p (p[0] is
+// ESC, n >= 2).
 Parse parse_sequence(const unsigned char* p, size_t n) {
+  if (p[1] == 'P') return parse_status_reply(p, n);
   if (p[1] == '[') {
     if (n == 2) return parsed(Parse::Partial);
     if (p[2] == '[') {  // the Linux console's F1 to F5, "ESC [ [ A"
@@ -510,6 +549,10 @@ SequenceStep decode_sequence(const KeyTable& table, const unsigned char* p, size
   const Parse parse = parse_sequence(p, n);
   switch (parse.kind) {
     case Parse::Complete:
+      if (parse.cursor_style >= 0) {
+        const DecodedKey reply{KeyAction::CursorStyle, 0, static_cast<uint8_t>(parse.cursor_style)};
+        return {done(parse.length, reply), {}, true};
+      }
       return {done(parse.length, key_of(parse.key)), parse.key, true};
     case Parse::TooLong:
       return {{Step::TooLong, parse.length, {}, false}, {}, true};

@@ -28,17 +28,19 @@ namespace pc::terminal {
 
 // What one decoded key means to the program.
 enum class KeyAction : uint8_t {
-  Ignore,     // no key of a PC keyboard: swallowed (the decoder never hands it out)
-  Bios,       // a keystroke: `bios` is the keyboard BIOS entry
-  Refuse,     // a character the PC has no code for: refused with the bell in its turn
-  Interrupt,  // Ctrl-C: the program ends as an interrupted DOS program does
-  Suspend,    // Ctrl-Z: the shell gets the terminal until the program resumes
-  Redraw,     // Ctrl-L: the terminal is painted again from scratch
+  Ignore,       // no key of a PC keyboard: swallowed (the decoder never hands it out)
+  Bios,         // a keystroke: `bios` is the keyboard BIOS entry
+  Refuse,       // a character the PC has no code for: refused with the bell in its turn
+  Interrupt,    // Ctrl-C: the program ends as an interrupted DOS program does
+  Suspend,      // Ctrl-Z: the shell gets the terminal until the program resumes
+  Redraw,       // Ctrl-L: the terminal is painted again from scratch
+  CursorStyle,  // no key: the terminal's answer to DECRQSS for DECSCUSR, `style`
 };
 
 struct DecodedKey {
   KeyAction action = KeyAction::Ignore;
   uint16_t bios = 0;  // scan code in the high byte (AH), character in the low byte (AL)
+  uint8_t style = 0;  // CursorStyle: the DECSCUSR number the terminal reported (0-99)
 };
 
 // A terminfo string capability by name ("kcuu1", "kHOM5"), as tigetstr
@@ -122,7 +124,8 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 // - the keypad's application forms (SS3 p-y, j-o, M, X) as the keypad keys
 //   they are, digits, operators and Enter, whatever the terminfo entry
 //   names them;
-// - an escape sequence that is no key: swallowed whole;
+// - the terminal's DECRQSS answer for the cursor style (DCS 1 $ r Ps SP q
+//   ST) as CursorStyle; an escape sequence that is no key: swallowed whole;
 // - ESC and another key in one burst (within the escape delay) is Alt and
 //   that key: AL 0 and AH the letter's scan code, 78h-83h for the digit row,
 //   nothing for an Alt combination the PC's read-key call does not give,

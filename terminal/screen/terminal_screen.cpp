@@ -35,7 +35,7 @@ struct Capabilities {
   const char *clear, *el, *ech, *rep;
   const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
   const char *smacs, *rmacs, *enacs, *acsc;
-  const char *civis, *cnorm, *cvvis, *ss, *se;
+  const char *civis, *cnorm, *cvvis, *ss;
   const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *ich1, *bel;
   bool am, xenl, bce;
   int colours;
@@ -76,6 +76,7 @@ struct Screen {
   bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
   bool padding = false;              // some capability asks for delays
   char leave_bytes[256] = {};
+  int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
 
   int rows = 0, columns = 0;  // the terminal's size
   bool entered = false;
@@ -790,15 +791,48 @@ void make_looks() {
   }
 }
 
+// Without an alternate screen the program's picture would stay, the cursor
+// in its midst, for the shell to write over: every way out clears it.
+const char* leave_clear() {
+  return screen.cap.smcup == nullptr ? screen.cap.clear : nullptr;
+}
+
+// The user's cursor style back: the one the terminal reported, or else
+// the terminal's own default (0), never a fixed shape.
+const char* leave_cursor_style() {
+  return screen.cap.ss != nullptr ? terminfo_format(screen.cap.ss, screen.user_cursor_style)
+                                  : nullptr;
+}
+
 // The normal screen first: leaving the alternate one restores the cursor
-// saved on entering it, and one never saved may be a hidden one.
+// saved on entering it, and one never saved may be a hidden one. The style
+// after cnorm, which may stop the cursor's blinking (xterm's ?12l).
 void make_leave_bytes() {
-  std::snprintf(screen.leave_bytes, sizeof screen.leave_bytes, "%s%s%s%s%s",
-                screen.cap.rmcup != nullptr ? screen.cap.rmcup : "",
-                screen.cap.sgr0 != nullptr ? screen.cap.sgr0 : "",
-                screen.cap.se != nullptr ? screen.cap.se : "",
-                screen.cap.cnorm != nullptr ? screen.cap.cnorm : "",
-                screen.cap.rmkx != nullptr ? screen.cap.rmkx : "");
+  const char* parts[] = {screen.cap.rmcup, screen.cap.sgr0,      leave_clear(),
+                         screen.cap.cnorm, leave_cursor_style(), screen.cap.rmkx};
+  size_t length = 0;
+  for (const char* part : parts)
+    if (part != nullptr && length < sizeof screen.leave_bytes)
+      length += static_cast<size_t>(std::snprintf(screen.leave_bytes + length,
+                                                  sizeof screen.leave_bytes - length, "%s", part));
+}
+
+// The cursor keys' part of smkx alone: the keypad stays in its normal mode
+// (no ESC =), so that it types digits with Num Lock on and moves with it
+// off, as a PC's does.
+const char* without_keypad_transmit(const char* smkx) {
+  static char kept[64];
+  if (smkx == nullptr || std::strlen(smkx) >= sizeof kept) return smkx;
+  size_t length = 0;
+  for (const char* p = smkx; *p != 0; ++p) {
+    if (p[0] == '\x1b' && p[1] == '=') {
+      ++p;
+      continue;
+    }
+    kept[length++] = *p;
+  }
+  kept[length] = 0;
+  return length > 0 ? kept : nullptr;
 }
 
 // Where the screen lies on a terminal of the current size.
@@ -877,10 +911,9 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   cap.cnorm = terminfo_string("cnorm");
   cap.cvvis = terminfo_string("cvvis");
   cap.ss = terminfo_string("Ss");
-  cap.se = terminfo_string("Se");
   cap.smcup = terminfo_string("smcup");
   cap.rmcup = terminfo_string("rmcup");
-  cap.smkx = terminfo_string("smkx");
+  cap.smkx = without_keypad_transmit(terminfo_string("smkx"));
   cap.rmkx = terminfo_string("rmkx");
   cap.rmam = terminfo_string("rmam");
   cap.smam = terminfo_string("smam");
@@ -901,13 +934,12 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   if (cap.cud1 != nullptr && std::strcmp(cap.cud1, "\n") != 0 &&
       std::strncmp(cap.cud1, "\x1b[", 2) != 0)
     cap.cud1 = nullptr;
-  if (cap.ss != nullptr && cap.se == nullptr) cap.ss = nullptr;
   for (const char* c :
-       {cap.cup,   cap.hpa,   cap.vpa,   cap.cuf,   cap.cub, cap.cuf1,  cap.cub1,  cap.cuu1,
-        cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,  cap.ech,   cap.rep,   cap.sgr0,
-        cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev, cap.smacs, cap.rmacs, cap.enacs,
-        cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.se,  cap.smcup, cap.rmcup, cap.smkx,
-        cap.rmkx,  cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
+       {cap.cup,   cap.hpa,   cap.vpa,   cap.cuf,   cap.cub,   cap.cuf1,  cap.cub1,  cap.cuu1,
+        cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,    cap.ech,   cap.rep,   cap.sgr0,
+        cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev,   cap.smacs, cap.rmacs, cap.enacs,
+        cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.smcup, cap.rmcup, cap.smkx,  cap.rmkx,
+        cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
     if (c != nullptr && std::strstr(c, "$<") != nullptr) screen.padding = true;
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 
@@ -932,19 +964,22 @@ void screen_enter() {
   put(screen.cap.smcup);
   put(screen.cap.smkx);
   put(screen.cap.enacs);
+  // Where the cursor has styles, the user's is asked for (DECRQSS); the
+  // answer comes with the keys, whenever it comes.
+  if (screen.cap.ss != nullptr) put("\x1bP$q q\x1b\\");
   flush();
   screen.entered = true;
   screen_redraw();
 }
 
-void screen_leave(bool last_picture) {
+void screen_leave() {
   if (!screen.entered) return;
-  if (last_picture && screen.cap.smcup == nullptr) screen_update();
   // In the order of make_leave_bytes.
   put(screen.cap.rmcup);
   put(screen.cap.sgr0);
-  if (screen.shape_set) put(screen.cap.se);
+  put(leave_clear());
   put(screen.cap.cnorm);
+  if (screen.shape_set) put(leave_cursor_style());
   put(screen.cap.rmkx);
   flush();
   screen.entered = false;
@@ -953,6 +988,11 @@ void screen_leave(bool last_picture) {
 
 const char* screen_leave_bytes() {
   return screen.leave_bytes;
+}
+
+void screen_cursor_style_reported(int style) {
+  screen.user_cursor_style = style;
+  make_leave_bytes();
 }
 
 namespace {

@@ -1,6 +1,8 @@
-// Ways out of the program in a pseudo-terminal, alone or under an
-// interactive shell with job control: a signal that comes while the program
-// is stopped acts as soon as it runs again; Ctrl-C and Ctrl-Z act at once
+// Every way out of the program in a pseudo-terminal, alone or under an
+// interactive shell with job control: each leaves the terminal as the
+// normal exit does, with and without an alternate screen, and puts the
+// user's cursor style back; a signal that comes while the program is
+// stopped acts as soon as it runs again; Ctrl-C and Ctrl-Z act at once
 // however many keys the terminal holds ahead of them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,6 +24,17 @@ using e2e::step_ms;
 
 constexpr char prompt[] = "shell> ";
 
+// How the program is left: Esc and Y, the normal exit; Ctrl-C typed; or a
+// signal sent.
+struct Way {
+  const char* name;
+  int signal_number;  // 0: Esc and Y; SIGINT: Ctrl-C typed
+};
+constexpr Way ways[] = {
+    {"Esc and Y", 0},   {"Ctrl-C", SIGINT},   {"SIGTERM", SIGTERM},
+    {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT},
+};
+
 class WaysOut : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -37,6 +50,26 @@ class WaysOut : public e2e::ProgramTest {
     term.press(Key::Enter);
     ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
     ASSERT_TRUE(term.wait_quiet(50, step_ms));
+  }
+
+  static void leave(PtyTerminal& term, const Way& way) {
+    if (way.signal_number == 0) {
+      term.press(Key::Esc);
+      ASSERT_TRUE(term.wait_for_screen_text("Quit without saving?", step_ms)) << term.dump();
+      term.type("y");
+    } else if (way.signal_number == SIGINT) {
+      term.press_ctrl('c');
+    } else {
+      term.send_signal(way.signal_number);
+    }
+    ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
+    const e2e::ExitStatus status = *term.exit_status();
+    if (way.signal_number == 0) {
+      EXPECT_TRUE(status.exited && status.code == 0);
+    } else {
+      EXPECT_TRUE(status.signalled);
+      EXPECT_EQ(status.signal, way.signal_number);
+    }
   }
 
   // The program run from an interactive bash, which gives it a process
@@ -84,6 +117,76 @@ class WaysOut : public e2e::ProgramTest {
     ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
   }
 };
+
+// On terminals with and without an alternate screen, in colour and
+// without: every way out leaves a clear screen in the terminal's own
+// colours with the cursor at the top left, for the shell to write on, as
+// the normal exit does. (A last picture drawn from video memory after the
+// backend is gone would even read the colour page of a monochrome display.)
+TEST_F(WaysOut, EveryWayOutLeavesTheScreenAsTheNormalExitDoes) {
+  const struct {
+    const char* term;
+    const char* variable;
+  } terminals[] = {
+      {"linux", nullptr}, {"ansi", nullptr},       {"vt100", nullptr},
+      {"vt220", nullptr}, {"linux", "NO_COLOR=1"}, {"xterm-256color", nullptr},
+  };
+  for (const auto& t : terminals) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(t.term) + (t.variable ? std::string(" ") + t.variable : "") + ", " +
+                   way.name);
+      PtyOptions o = options();
+      o.term = t.term;
+      if (t.variable != nullptr) o.environment.push_back(t.variable);
+      PtyTerminal term;
+      ASSERT_TRUE(term.start(o)) << term.error();
+      ASSERT_NO_FATAL_FAILURE(go_to_first_page(term));
+      ASSERT_NO_FATAL_FAILURE(leave(term, way));
+      for (int row = 0; row < 25; ++row) {
+        ASSERT_EQ(term.row_text(row), std::string(80, ' ')) << term.dump();
+        for (int column = 0; column < 80; ++column) {
+          const e2e::Cell cell = term.cell(row, column);
+          ASSERT_EQ(cell.background, e2e::default_colour) << row << "," << column;
+          ASSERT_FALSE(cell.reverse) << row << "," << column;
+        }
+      }
+      EXPECT_EQ(term.cursor().row, 0);
+      EXPECT_EQ(term.cursor().column, 0);
+      EXPECT_TRUE(term.cursor().visible);
+      EXPECT_FALSE(term.screen().alternate_screen());
+    }
+  }
+}
+
+// Ctrl-Z on a terminal without an alternate screen: the shell gets a clear
+// screen, not the page with its cursor in the midst, and `fg` brings the
+// picture back.
+TEST_F(WaysOut, CtrlZWithoutAnAlternateScreenLeavesItClearUntilFg) {
+  for (const char* type : {"linux", "vt220"}) {
+    SCOPED_TRACE(type);
+    PtyOptions o = in_shell(options());
+    o.term = type;
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(o)) << term.error();
+    ASSERT_NO_FATAL_FAILURE(run_from_shell(term, e2e::ov5setup_path));
+    term.press(Key::Enter);
+    ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
+    ASSERT_NO_FATAL_FAILURE(suspend(term));
+    EXPECT_FALSE(term.screen().contains("General Defaults")) << term.dump();
+    EXPECT_FALSE(term.screen().contains("<F10>")) << term.dump();
+    EXPECT_EQ(term.cell(term.cursor().row, 0).background, e2e::default_colour);
+
+    term.send("fg\r");
+    ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
+    ASSERT_TRUE(term.wait_for_screen_text("<F10>", step_ms)) << term.dump();
+    EXPECT_FALSE(term.screen().contains("Stopped")) << "the whole picture again";
+    term.press(Key::Esc);
+    ASSERT_TRUE(term.wait_for_screen_text("Quit without saving?", step_ms)) << term.dump();
+    term.type("y");
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(term, 0));
+    ASSERT_NO_FATAL_FAILURE(end_shell(term));
+  }
+}
 
 // Ctrl-Z, then a signal to end from the shell, then `fg` (or the SIGCONT
 // that bash sends with SIGTERM and SIGHUP to a stopped job): the program
@@ -164,6 +267,63 @@ TEST_F(WaysOut, CtrlZActsAtOnceBehindKeysTypedAhead) {
   term.press_ctrl('c');
   ASSERT_NO_FATAL_FAILURE(expect_exit_status(term, 128 + SIGINT));
   ASSERT_NO_FATAL_FAILURE(end_shell(term));
+}
+
+// A user whose cursor is a blinking bar (DECSCUSR 5) gets it back on every
+// way out: the program asks the terminal for the style at start and puts
+// that one back, not a fixed shape of its own.
+TEST_F(WaysOut, TheUsersCursorStyleComesBackOnEveryWayOut) {
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    PtyOptions o = options();
+    o.program = "/bin/sh";
+    o.arguments = {"-c", "printf '\\033[5 q'; exec \"$0\"", e2e::ov5setup_path};
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(o)) << term.error();
+    ASSERT_NO_FATAL_FAILURE(go_to_first_page(term));
+    EXPECT_NE(term.screen().cursor_style(), 5) << "the program's own shape meanwhile";
+    ASSERT_NO_FATAL_FAILURE(leave(term, way));
+    EXPECT_EQ(term.screen().cursor_style(), 5);
+  }
+
+  // Stopped, the shell has the user's cursor; at fg the program's again.
+  PtyTerminal term;
+  ASSERT_TRUE(term.start(in_shell(options()))) << term.error();
+  ASSERT_NO_FATAL_FAILURE(
+      run_from_shell(term, "printf '\\033[3 q'; " + std::string(e2e::ov5setup_path)));
+  EXPECT_EQ(term.screen().cursor_style(), 4) << "the title's underline, steady";
+  ASSERT_NO_FATAL_FAILURE(suspend(term));
+  EXPECT_EQ(term.screen().cursor_style(), 3);
+  term.send("fg\r");
+  ASSERT_TRUE(term.wait_until([&] { return term.screen().cursor_style() == 4; }, step_ms));
+  term.press(Key::Esc);
+  ASSERT_NO_FATAL_FAILURE(expect_exit_status(term, 0));
+  EXPECT_EQ(term.screen().cursor_style(), 3);
+  ASSERT_NO_FATAL_FAILURE(end_shell(term));
+}
+
+// A terminal that does not answer the question: the first frame comes all
+// the same, and the exit asks for the terminal's own configured style
+// (DECSCUSR 0), never terminfo's fixed steady block.
+TEST_F(WaysOut, WithoutAnAnswerTheTerminalsOwnCursorStyleComesBack) {
+  PtyOptions o = options();
+  o.answer_queries = false;
+  PtyTerminal term;
+  ASSERT_TRUE(term.start(o)) << term.error();
+  ASSERT_NO_FATAL_FAILURE(go_to_first_page(term));
+  ASSERT_NO_FATAL_FAILURE(leave(term, ways[0]));
+  const std::string& out = term.output();
+  const std::string after = out.substr(out.rfind(e2e::alternate_off));
+  EXPECT_NE(after.find("\x1b[0 q"), std::string::npos) << testing::PrintToString(after);
+  EXPECT_EQ(after.find("\x1b[2 q"), std::string::npos) << testing::PrintToString(after);
+
+  // A terminal without cursor styles is asked nothing.
+  PtyTerminal linux_console;
+  o.term = "linux";
+  ASSERT_TRUE(linux_console.start(o)) << linux_console.error();
+  ASSERT_NO_FATAL_FAILURE(go_to_first_page(linux_console));
+  EXPECT_EQ(linux_console.output().find("\x1bP"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(leave(linux_console, ways[0]));
 }
 
 }  // namespace

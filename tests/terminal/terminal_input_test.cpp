@@ -1,8 +1,8 @@
 // The terminal's key decoder on its own, with the time handed in: every form
 // of every key the program reads, Alt keys, the lone Esc before and after
 // the escape delay, reads split at every byte, malformed UTF-8, characters
-// the PC has no code for, sequences that are no key, and a terminfo entry of
-// its own.
+// the PC has no code for, sequences that are no key, the terminal's answer
+// with the cursor style, and a terminfo entry of its own.
 #include "terminal/input/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,10 @@ constexpr int64_t delay_us = int64_t{default_escape_delay_ms} * 1000;
 constexpr int64_t long_after = t0 + 10 * delay_us;
 
 // A key as the tests write it: the BIOS entry, or one of these for the
-// keys the backend acts on itself.
-constexpr uint32_t interrupt = 0x10000, redraw = 0x20000, suspend = 0x30000, refuse = 0x40000;
+// keys the backend acts on itself; the cursor style the terminal reported
+// as cursor_style plus its number.
+constexpr uint32_t interrupt = 0x10000, redraw = 0x20000, suspend = 0x30000, refuse = 0x40000,
+                   cursor_style = 0x50000;
 
 uint32_t written(DecodedKey key) {
   switch (key.action) {
@@ -35,6 +37,8 @@ uint32_t written(DecodedKey key) {
       return suspend;
     case KeyAction::Refuse:
       return refuse;
+    case KeyAction::CursorStyle:
+      return cursor_style + key.style;
     default:
       return 0xDEAD0000;  // the decoder hands out nothing else
   }
@@ -317,6 +321,39 @@ const Case cases[] = {
      "a",
      {0x1E61}},
     {"\x1b[ q"
+     "a",
+     {0x1E61}},
+    // The terminal's answer to DECRQSS for the cursor style: the style, no
+    // key; a refusal or another setting's answer swallowed whole. xterm
+    // before patch 312 said 0 for a setting it knows.
+    {"\x1bP1$r5 q\x1b\\", {cursor_style + 5}},
+    {"\x1bP1$r0 q\x1b\\"
+     "a",
+     {cursor_style + 0, 0x1E61}},
+    {"\x1bP0$r2 q\x1b\\", {cursor_style + 2}},
+    {"\x1bP0$r\x1b\\"
+     "a",
+     {0x1E61}},
+    {"\x1bP1$r0m\x1b\\"
+     "a",
+     {0x1E61}},
+    {"\x1bP1$r123 q\x1b\\"
+     "a",
+     {0x1E61}},
+    // ESC P and anything else is Alt-P and the keys after it.
+    {"\x1bP", {0x1900}},
+    {"\x1bPx", {0x1900, 0x2D78}},
+    {"\x1bP1\r", {0x1C0D}},  // an answer broken off: what came is swallowed
+    {"\x1bOz"
+     "a",
+     {0x1E61}},
+    {"\x1b[[Z"
+     "a",
+     {0x1E61}},
+    {"\x1b[1;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;5A"
+     "a",
+     {0x1E61}},
+    {"\x1b[123456789012345678901234567890123456789012345678901234567890~"
      "a",
      {0x1E61}},
     // A sequence broken off by a byte that cannot belong to it: what came
