@@ -299,7 +299,9 @@ Counts counted_run(const Program& program, const std::vector<Press>& presses) {
         while (std::getline(in, line)) {
           const size_t comma = line.find(',');
           if (comma == std::string::npos || line.empty() || line[0] == '#') continue;
-          const double value = std::strtod(line.c_str(), nullptr);
+          // "<not supported>": a counter this machine lacks (a virtual
+          // machine without the processor's counters), not a count of 0.
+          const double value = line[0] == '<' ? -1 : std::strtod(line.c_str(), nullptr);
           for (const CountedEvent& event : counted)
             if (line.find(std::string(",") + event.name + ",") != std::string::npos) {
               counts.*event.count = value;
@@ -335,7 +337,9 @@ Counts counted_per_key(const Program& program) {
   per_key.valid = true;
   per_key.keys = keys;
   for (const CountedEvent& event : counted)
-    per_key.*event.count = (full.*event.count - least.*event.count) / keys;
+    per_key.*event.count = full.*event.count < 0 || least.*event.count < 0
+                               ? -1
+                               : (full.*event.count - least.*event.count) / keys;
   return per_key;
 }
 
@@ -455,6 +459,11 @@ std::string machine_description() {
   out << "- system: " << file_field("/etc/os-release", "PRETTY_NAME") << ", " << names.sysname
       << " " << names.release << "\n";
   out << "- ov5setup: " << OV5_BENCH_BUILD << "\n";
+  // The tree measured, as git names it when the run starts ("-dirty": with
+  // changes not committed).
+  const std::string tree =
+      command_line_output("git -C '" OV5_SOURCE_DIR "' describe --always --dirty 2>/dev/null");
+  out << "- tree: " << (tree.empty() ? "not known (no git)" : tree) << "\n";
   for (const char* package : {"whiptail", "dialog", "libtinfo6", "libncursesw6", "libslang2"}) {
     const std::string version = command_line_output(std::string("dpkg-query -W -f='${Version}' ") +
                                                     package + " 2>/dev/null");
@@ -572,8 +581,9 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
   const bool counted = instructions >= 0;
   out += goal_line("user instructions per key (beside whiptail's; ≤ 0.25 × before: RESULTS.md)",
                    counted && peer, true,
-                   fixed(instructions, 0) + ", ratio to whiptail's " +
-                       fixed(ratio(&Run::instructions_per_key), 2));
+                   counted ? fixed(instructions, 0) + ", ratio to whiptail's " +
+                                 fixed(ratio(&Run::instructions_per_key), 2)
+                           : "perf counts no instructions on this machine");
   const double latency = ratio(&Run::latency_median_ms);
   out += goal_line("median key latency ≤ 0.85 × whiptail's", peer, latency <= 0.85,
                    "ratio " + fixed(latency, 2));
@@ -581,10 +591,10 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
   out += goal_line("90th percentile of key latency ≤ whiptail's", peer, p90 <= 1.0,
                    "ratio " + fixed(p90, 2));
   const double writes = median(ours, &Run::writes_per_key);
-  out += goal_line("exactly one write per key", counted, writes > 0.995 && writes < 1.005,
+  out += goal_line("exactly one write per key", writes >= 0, writes > 0.995 && writes < 1.005,
                    fixed(writes, 2) + " per key");
   const double syscalls = median(ours, &Run::syscalls_per_key);
-  out += goal_line("at most 4 system calls per key", counted, syscalls <= 4.0,
+  out += goal_line("at most 4 system calls per key", syscalls >= 0, syscalls <= 4.0,
                    fixed(syscalls, 2) + " per key");
   const double over = median(ours, &Run::bytes_over_bound);
   out += goal_line("bytes per key ≤ 1.0 × the lower bound over the workload", true, over <= 1.0,

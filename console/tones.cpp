@@ -68,9 +68,3 @@ void wait_ticks(double duration_ticks) {
     previous = now;
   } while (passed < duration_ticks);
 }
-
-int32_t read_ticks() {
-  bool midnight = false;
-  const uint32_t ticks = read_clock(midnight);
-  return static_cast<int32_t>(ticks) + (midnight ? static_cast<int32_t>(pc::ticks_per_day) : 0);
-}

@@ -9,4 +9,3 @@ void error_beep();
 void tone(uint16_t frequency_hz, double duration_ticks);
 void set_tone_frequency(uint16_t frequency_hz);
 void wait_ticks(double duration_ticks);
-int32_t read_ticks();

@@ -25,8 +25,6 @@ namespace ov5pro {
 
 namespace {
 
-constexpr int16_t page_title_columns = 40;
-
 void message(const std::string& text) {
   std::fprintf(stderr, "ov5pro: %s\n", text.c_str());
 }
@@ -189,14 +187,9 @@ std::vector<Replacement> replacements(const Load& loaded) {
 std::string json_value(int16_t setting) {
   if (const int16_t* number = setting_number(profile, setting); number != nullptr)
     return std::to_string(*number);
-  if (setting == 57) {
-    // Built piece by piece: GCC 12 warns wrongly about "[" + std::string.
-    std::string pair = "[";
-    pair += std::to_string(profile.negative_brackets.opening);
-    pair += ", ";
-    pair += std::to_string(profile.negative_brackets.closing);
-    return pair + "]";
-  }
+  if (setting == setting::negative_brackets)
+    return "[" + std::to_string(profile.negative_brackets.opening) + ", " +
+           std::to_string(profile.negative_brackets.closing) + "]";
   const StoredText text = stored_text(profile, setting);
   return quoted(utf8_from_cp437(
       std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));
@@ -231,7 +224,7 @@ void print_pages(const char* path, const Load& loaded) {
   for (int16_t s = 0; s < screen_count; ++s) {
     std::printf("\n%s\n", screen_titles[s]);
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n)
-      std::printf("  %-*.*s %s\n", page_title_columns, page_title_columns, catalogue[n].title,
+      std::printf("  %-*.*s %s\n", title_columns, title_columns, catalogue[n].title,
                   utf8_from_cp437(catalogue[n].value_text).c_str());
   }
 }

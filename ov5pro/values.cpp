@@ -16,9 +16,6 @@ namespace ov5pro {
 
 namespace {
 
-constexpr int16_t labels_across_setting = 39;
-constexpr int16_t negative_brackets_setting = 57;
-
 Assignment refuse(int16_t setting, std::string_view value, const std::string& why) {
   Assignment a;
   a.refusal = std::string(setting_field_name(setting)) + ": " + quoted(value) + " " + why;
@@ -160,12 +157,12 @@ Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
   }
   // The stored value, as --json gives it: a position, a character code, or
   // for the brackets the two codes, each half one the reader keeps.
-  if (setting == negative_brackets_setting) {
+  if (setting == setting::negative_brackets) {
     int32_t opening = 0;
     int32_t closing = 0;
     if (bracket_pair(trimmed, opening, closing)) {
-      const std::string_view openings = "(<[";
-      const std::string_view closings = ")>]";
+      const std::string_view openings = opening_brackets;
+      const std::string_view closings = closing_brackets;
       if (opening < 256 && closing < 256 &&
           openings.find(static_cast<char>(opening)) != std::string_view::npos &&
           closings.find(static_cast<char>(closing)) != std::string_view::npos) {
@@ -298,7 +295,7 @@ Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
   value = trim_trailing_spaces(value);
   // A cleared field, which the page shows as 0: the one way to store 0 in
   // a field that takes only the digits 1 to 5.
-  if (setting == labels_across_setting && (value.empty() || value == "0")) {
+  if (setting == setting::labels_across && (value.empty() || value == "0")) {
     *setting_number(p, setting) = 0;
     return accepted();
   }
@@ -358,7 +355,7 @@ int16_t find_setting(std::string_view name) {
 bool same_setting(Profile& a, Profile& b, int16_t setting) {
   if (const int16_t* number = setting_number(a, setting); number != nullptr)
     return *number == *setting_number(b, setting);
-  if (setting == negative_brackets_setting)
+  if (setting == setting::negative_brackets)
     return a.negative_brackets.opening == b.negative_brackets.opening &&
            a.negative_brackets.closing == b.negative_brackets.closing;
   const StoredText x = stored_text(a, setting);
@@ -377,16 +374,9 @@ std::string assignment_value(Profile& p, int16_t setting) {
       store_list_position(chosen, setting, position, list);
       if (same_setting(chosen, p, setting))
         return utf8_from_cp437(trim_trailing_spaces(list[position]));
-      if (setting == negative_brackets_setting) {
-        // Appended in steps: GCC 12 at -O3 warns of a false overlap in a
-        // chain of + on strings (-Wrestrict, GCC bug 105329).
-        std::string pair = "[";
-        pair.append(std::to_string(p.negative_brackets.opening));
-        pair.append(", ");
-        pair.append(std::to_string(p.negative_brackets.closing));
-        pair.append("]");
-        return pair;
-      }
+      if (setting == setting::negative_brackets)
+        return "[" + std::to_string(p.negative_brackets.opening) + ", " +
+               std::to_string(p.negative_brackets.closing) + "]";
       return std::to_string(*setting_number(p, setting));
     }
     case SettingWay::Colour: {

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
+#include "settings/catalogue.h"
+
 // Where a page shows each setting on its row: the title from column 2 in
-// at most 40 columns, the value text from column 43 in at most 34.
+// at most title_columns, the value text from column 43 in at most 34.
 inline constexpr int16_t title_column = 2;
-inline constexpr int16_t title_columns = 40;
 inline constexpr int16_t value_column = 43;
 inline constexpr int16_t value_columns = 34;
 

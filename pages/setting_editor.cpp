@@ -34,12 +34,12 @@ constexpr int16_t field_visible_width = 36;
 // the kept values, or -1.
 int16_t working_color_index(int16_t setting) {
   switch (setting) {
-    case 19:
-      return 0;  // color_general
-    case 25:
-      return 1;  // color_input
-    case 29:
-      return 2;  // color_plus
+    case setting::color_general:
+      return 0;
+    case setting::color_input:
+      return 1;
+    case setting::color_plus:
+      return 2;
     default:
       return -1;
   }
@@ -64,8 +64,9 @@ KeyCode change_by_list(int16_t row, int16_t column, int16_t n, const KeyCode* ke
   const OptionSlot* list = setting_options(n, yes_no);
   int16_t position = list_position(profile, n, list);
 
-  const auto attribute =
-      static_cast<TextAttribute>(n == 3 || n == 5 ? profile.color_general : profile.color_input);
+  const auto attribute = static_cast<TextAttribute>(
+      n == setting::border_type || n == setting::pad_char ? profile.color_general
+                                                          : profile.color_input);
   const KeyCode key = choose_option(n, position, list, row, column, attribute, keys);
   store_list_position(profile, n, position, list);
   return key;
@@ -73,7 +74,7 @@ KeyCode change_by_list(int16_t row, int16_t column, int16_t n, const KeyCode* ke
 
 KeyCode change_color(int16_t row, int16_t column, int16_t n, const KeyCode* keys,
                      int16_t (&kept)[3]) {
-  int16_t& field = *setting_number(profile, n);
+  int16_t& field = number_field(profile, n);
   const int16_t index = working_color_index(n);
   if (index >= 0) field = kept[index];
   const KeyCode key = choose_color(field, catalogue[n].value_text, row, column, keys);
@@ -125,14 +126,14 @@ KeyCode change_number(int16_t row, int16_t column, int16_t n) {
 
   const KeyCode key = edit_field(NumberField, row, column, value_text, width, value_attribute);
 
-  int16_t& field = *setting_number(profile, n);
+  int16_t& field = number_field(profile, n);
   field = parse_typed_number(value_text);
   NumberCorrections corrections;
   field = apply_number_rules(profile, n, field, &corrections);
   for (int16_t i = 0; i < corrections.count; ++i)
     if (corrections.list[i].tone) blip();
 
-  if (n != 39) {
+  if (n != setting::labels_across) {
     char number[8];
     std::snprintf(number, sizeof number, "%d", field);
     copy_padded(value_text, number, width, ' ');

@@ -6,8 +6,15 @@
 
 #include <cstdint>
 
+#include "settings/setting_numbers.h"
+
 constexpr int16_t setting_count = 73;
 constexpr int16_t screen_count = 6;
+static_assert(setting::letter_output == setting_count - 1, "a name for every setting");
+
+// A title takes at most this many columns: the pages give it that many, and
+// so does the command-line tool's listing of the pages.
+inline constexpr int16_t title_columns = 40;
 
 enum SettingKind : int16_t {
   Toggle = 0,
@@ -58,6 +65,10 @@ extern const char* const screen_titles[screen_count];
 extern const char* const kind_prompts[7];
 extern const char* const color_names[16];
 extern const OptionSlot* const yes_no_list;  // the list every yes/no setting offers
+
+// The yes/no list laid out in `list` (room for three slots): "NO ", "YES" and
+// the list's end.
+void yes_no_options(OptionSlot* list);
 
 // The options before the list's end.
 int16_t option_count(const OptionSlot* list);

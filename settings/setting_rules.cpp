@@ -4,12 +4,13 @@
 // characters of each kind and the number limits of each setting.
 #include "settings/setting_rules.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
 #include "profile/reader.h"
-#include "settings/value_texts.h"
 #include "text/texts.h"
 
 namespace {
@@ -24,6 +25,13 @@ const ProfileRow* item_row(int16_t setting) {
 // The yes/no settings are those that offer the catalogue's one yes/no list.
 bool is_yes_no(int16_t setting) {
   return setting >= 0 && setting < setting_count && catalogue[setting].options == yes_no_list;
+}
+
+// A call that breaks what every caller guarantees is a fault in the
+// program, not in its input: said on standard error, and the program ends.
+[[noreturn]] void broken_rule(const char* function, const char* what, int16_t setting) {
+  std::fprintf(stderr, "%s: %s (setting %d)\n", function, what, setting);
+  std::abort();
 }
 
 // Joins character classes, never past `size` bytes with the zero.
@@ -71,6 +79,18 @@ const int16_t* setting_number(const Profile& p, int16_t setting) {
   return &row->number(p);
 }
 
+int16_t& number_field(Profile& p, int16_t setting) {
+  int16_t* field = setting_number(p, setting);
+  if (field == nullptr) broken_rule("number_field", "no number field", setting);
+  return *field;
+}
+
+const int16_t& number_field(const Profile& p, int16_t setting) {
+  const int16_t* field = setting_number(p, setting);
+  if (field == nullptr) broken_rule("number_field", "no number field", setting);
+  return *field;
+}
+
 StoredText stored_text(Profile& p, int16_t setting) {
   const ProfileRow* row = item_row(setting);
   if (row == nullptr || !row->text) return {nullptr, 0};
@@ -97,17 +117,17 @@ const OptionSlot* setting_options(int16_t setting, OptionSlot (&yes_no)[3]) {
 int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list) {
   int16_t position = 0;
   switch (setting) {
-    case 5:
+    case setting::pad_char:
       position = find_char(pad_characters, p.pad_char & 0xFF);
       break;
-    case 7:
+    case setting::money_sign:
       position = p.money_sign == pound_sign ? 1 : p.money_sign == yen_sign ? 2 : 0;
       break;
-    case 57:
+    case setting::negative_brackets:
       position = find_char(opening_brackets, p.negative_brackets.opening & 0xFF);
       break;
     default:
-      position = *setting_number(p, setting);
+      position = number_field(p, setting);
       break;
   }
   // A position outside the list would show a slot that is not there; the
@@ -117,19 +137,25 @@ int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list)
 }
 
 void store_list_position(Profile& p, int16_t setting, int16_t position, const OptionSlot* list) {
+  // Every position comes from the list itself; the characters stand in the
+  // list's order.
+  if (position < 0 || position >= option_count(list))
+    broken_rule("store_list_position", "a position outside the list", setting);
   switch (setting) {
-    case 5:
+    case setting::pad_char:
+      if (position >= static_cast<int16_t>(std::size(pad_characters) - 1))
+        broken_rule("store_list_position", "a position beyond the pad characters", setting);
       p.pad_char = static_cast<unsigned char>(pad_characters[position]);
       break;
-    case 7:
+    case setting::money_sign:
       p.money_sign = position == 1 ? pound_sign : position == 2 ? yen_sign : dollar_sign;
       break;
-    case 57:
+    case setting::negative_brackets:
       p.negative_brackets.opening = static_cast<unsigned char>(list[position][0]);
       p.negative_brackets.closing = static_cast<unsigned char>(list[position][1]);
       break;
     default:
-      *setting_number(p, setting) = position;
+      number_field(p, setting) = position;
       break;
   }
 }
@@ -220,69 +246,69 @@ int16_t apply_number_rules(const Profile& p, int16_t n, int16_t value,
 
   if (corrections != nullptr) corrections->count = 0;
   switch (n) {
-    case 37:  // clear_buffer_every
+    case setting::clear_buffer_every:
       below(1, 1, false, "below 1");
       break;
-    case 39:  // labels_across: kept as typed
+    case setting::labels_across:  // kept as typed
       break;
-    case 40:  // label_vertical_spacing
+    case setting::label_vertical_spacing:
       below(1, 6, false, "below 1");
       break;
-    case 41:  // label_lines
+    case setting::label_lines:
       above_field(p.label_vertical_spacing, p.label_vertical_spacing, false,
                   "above label_vertical_spacing");
       below(1, 5, false, "below 1");
       break;
-    case 42:  // label_horizontal_spacing
+    case setting::label_horizontal_spacing:
       below(1, 36, false, "below 1");
       break;
-    case 43:  // label_line_chars
+    case setting::label_line_chars:
       above_field(p.label_horizontal_spacing, p.label_horizontal_spacing, false,
                   "above label_horizontal_spacing");
       below(1, 34, false, "below 1");
       break;
-    case 44:  // label_tab
-    case 45:  // labels_per_record
+    case setting::label_tab:
+    case setting::labels_per_record:
       below(1, 1, false, "below 1");
       break;
-    case 50:  // page_width
+    case setting::page_width:
       below(1, 80, false, "below 1");
       break;
-    case 51:  // report_left_margin
+    case setting::report_left_margin:
       not_below_field(p.page_width, 0, true, "not below page_width");
       break;
-    case 52:  // page_length
+    case setting::page_length:
       below(1, 1, false, "below 1");
       break;
-    case 53:  // lines_per_page
+    case setting::lines_per_page:
       above_field(p.page_length, p.page_length, true, "above page_length");
       below(1, 1, false, "below 1");
       break;
-    case 54: {  // report_top_margin
+    case setting::report_top_margin: {
       const int32_t room = p.page_length - p.lines_per_page;
       not_below_field(p.page_length, 0, true, "not below page_length");
       above_field(room, room, true, "above page_length - lines_per_page");
       break;
     }
-    case 65:  // letter_text_width
+    case setting::letter_text_width:
       below(18, 18, true, "below 18");
       above(70, 70, true, "above 70");
       break;
-    case 66:  // letter_paper_length
+    case setting::letter_paper_length:
       below(1, 1, true, "below 1");
       above(100, 100, true, "above 100");
       break;
-    case 67:  // letter_text_lines
+    case setting::letter_text_lines:
       below(1, 1, true, "below 1");
       above(66, 66, true, "above 66");
       break;
-    case 68: {  // letter_top_margin
+    case setting::letter_top_margin: {
       const int32_t room = p.letter_paper_length - p.letter_text_lines;
       not_below_field(p.letter_paper_length, 0, true, "not below letter_paper_length");
       above_field(room, room, true, "above letter_paper_length - letter_text_lines");
       break;
     }
-    case 69:  // letter_left_margin
+    case setting::letter_left_margin:
       if (v >= p.letter_text_width)
         correct(v, 0, true, "not below letter_text_width", corrections, p.letter_text_width, true);
       else

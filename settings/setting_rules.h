@@ -20,6 +20,11 @@ SettingWay setting_way(int16_t setting);
 // for the typed texts and for negative_brackets, which is a pair.
 int16_t* setting_number(Profile& p, int16_t setting);
 const int16_t* setting_number(const Profile& p, int16_t setting);
+// The same field where the caller knows the setting has one (a list that
+// stands for a position, a colour, a number): a setting without one is a
+// fault in the program, which ends it with a message on standard error.
+int16_t& number_field(Profile& p, int16_t setting);
+const int16_t& number_field(const Profile& p, int16_t setting);
 
 // The stored text of a typed setting (15 to 17, 34 to 36) in `p`, with the
 // bytes its array holds, zero included; {nullptr, 0} for any other setting.
@@ -38,7 +43,8 @@ std::string_view setting_field_name(int16_t setting);
 // theirs from yes_no_options, laid out in `yes_no`); the position that shows
 // the value in `p` (derived for pad_char, money_sign and negative_brackets,
 // and 0 for a value the list does not hold); and the value that a chosen
-// position stands for, stored into `p`.
+// position stands for, stored into `p`. A position outside the list is a
+// fault in the program, which store_list_position ends with a message.
 const OptionSlot* setting_options(int16_t setting, OptionSlot (&yes_no)[3]);
 int16_t list_position(const Profile& p, int16_t setting, const OptionSlot* list);
 void store_list_position(Profile& p, int16_t setting, int16_t position, const OptionSlot* list);

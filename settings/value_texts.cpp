@@ -39,8 +39,8 @@ void set_list_text(int16_t setting, int16_t value) {
     copy_value_text(setting, list[value]);
     // The dates are shown without the padding that keeps the list's
     // options one width.
-    if (setting == 6) trim_right(catalogue[setting].value_text);
-  } else if (setting == 6) {
+    if (setting == setting::date_format) trim_right(catalogue[setting].value_text);
+  } else if (setting == setting::date_format) {
     copy_value_text(setting, "MM-DD-YY");
     profile.date_format = 0;
   }
@@ -51,13 +51,13 @@ void set_list_text(int16_t setting, int16_t value) {
 void build_value_text(int16_t n) {
   const SettingDescriptor& d = catalogue[n];
   switch (n) {
-    case 5:
+    case setting::pad_char:
       set_one_char_text(n, static_cast<char>(profile.pad_char & 0xFF));
       return;
-    case 7:
+    case setting::money_sign:
       copy_value_text(n, d.options[list_position(profile, n, d.options)]);
       return;
-    case 57: {
+    case setting::negative_brackets: {
       // Only the opening half decides; a reader may have paired it with
       // anything.
       const int16_t position =
@@ -71,13 +71,13 @@ void build_value_text(int16_t n) {
   switch (d.way) {
     case SettingWay::List:
       if (d.options == yes_no_list) {
-        set_yes_no_text(*setting_number(profile, n), n);
+        set_yes_no_text(number_field(profile, n), n);
       } else {
-        set_list_text(n, *setting_number(profile, n));
+        set_list_text(n, number_field(profile, n));
       }
       break;
     case SettingWay::Colour:
-      copy_value_text(n, color_text(*setting_number(profile, n)));
+      copy_value_text(n, color_text(number_field(profile, n)));
       break;
     case SettingWay::Text: {
       const StoredText stored = stored_text(profile, n);
@@ -88,7 +88,7 @@ void build_value_text(int16_t n) {
       set_one_char_text(n, profile.data_drive[0]);
       break;
     case SettingWay::Number:
-      set_number_text(*setting_number(profile, n), n);
+      set_number_text(number_field(profile, n), n);
       break;
   }
 }
@@ -147,10 +147,4 @@ const char* color_text(int16_t value) {
   int at = k + 4;
   for (const char* name = color_names[background]; *name != 0; ++name) text[at++] = *name;
   return text;
-}
-
-void yes_no_options(OptionSlot* list) {
-  copy_padded(list[0], "NO ", 3, ' ');
-  copy_padded(list[1], "YES", 3, ' ');
-  list[2][0] = 0;
 }

@@ -11,4 +11,3 @@ void set_value_text(int16_t setting, const char* text);
 void set_yes_no_text(int16_t value, int16_t setting);
 void set_number_text(int16_t value, int16_t setting);
 const char* color_text(int16_t value);  // 21 characters in a static buffer
-void yes_no_options(OptionSlot* list);  // room for three slots

@@ -1,27 +1,45 @@
 #!/bin/sh
-# Installs the Debian packages a make target needs, and only those that are
-# missing: `install-deps.sh build` for building and running the programs,
-# `install-deps.sh test` for that and the tests; any further words are more
-# packages. As root it runs apt-get itself; as any other user it says which
-# line to run as root and stops, since it cannot install anything.
+# Installs the Debian packages that make targets need, and only those that
+# are missing, all in one go: `install-deps.sh build test` for building and
+# testing, and so on, each word a group below. The Makefile names every
+# group that the targets it was asked for need, before anything is built,
+# so that a user who is not root is sent to root once, with one line that
+# names every package.
 set -eu
 
+# Building and running the programs.
 build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
-# clang and its runtimes (libFuzzer among them) build the reader's fuzzer;
-# mandoc and groff check the manual pages.
-test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev mandoc groff-base strace"
+# The tests: clang and its runtimes (libFuzzer among them) build the fuzzers;
+# mandoc and groff check the manual pages; strace drives the crash and kill
+# walks; dpkg-dev (dpkg-shlibdeps) and lintian make and check the package.
+test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev mandoc groff-base strace
+  dpkg-dev lintian"
+# The Debian package: dpkg-shlibdeps works out its library dependencies,
+# lintian checks it.
+package_packages="dpkg-dev lintian"
+# The benchmark's peers, and the counters it reads.
+bench_packages="whiptail dialog valgrind linux-perf"
+format_packages="clang-format"
 
-packages=$build_packages
-case "${1:-build}" in
-  build) ;;
-  test) packages="$packages $test_packages" ;;
-  *) echo "usage: install-deps.sh build|test [package...]" >&2; exit 2 ;;
-esac
-[ $# -gt 0 ] && shift
-[ $# -gt 0 ] && packages="$packages $*"
+groups="build test package bench format"
+[ $# -gt 0 ] || set -- build
+for word in "$@"; do
+  case " $groups " in
+    *" $word "*) ;;
+    *) echo "usage: install-deps.sh [build|test|package|bench|format]..." >&2; exit 2 ;;
+  esac
+done
+# The packages in the groups' order, whatever the order asked.
+packages=""
+for group in $groups; do
+  for word in "$@"; do
+    [ "$word" = "$group" ] && eval "packages=\"\$packages \$${group}_packages\"" && break
+  done
+done
 
 missing=""
 for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
@@ -29,10 +47,11 @@ done
 
 [ -z "$missing" ] && exit 0
 
+# Root's own path and the line given to everyone else are the same commands.
+install="apt-get install -y --no-install-recommends$missing"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "ov5setup needs these Debian packages:$missing" >&2
-  echo "Install them as root with:" >&2
-  echo "  apt-get update && apt-get install -y$missing" >&2
+  echo "ov5setup needs Debian packages that are not installed; run this as root:" >&2
+  echo "  apt-get update && $install" >&2
   exit 1
 fi
 
@@ -40,4 +59,4 @@ echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 # shellcheck disable=SC2086
-apt-get install -y -q --no-install-recommends $missing
+apt-get install -q -y --no-install-recommends $missing

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <string>
 
 #include "pc/backend.h"
 #include "terminal/backend/terminal_capture.h"
@@ -388,6 +389,30 @@ bool colour_wanted() {
   return no_color == nullptr || no_color[0] == 0;
 }
 
+// TERM's value as a refusal shows it, at most `width` characters: every byte
+// outside printable ASCII, the backslash and the quote as \xHH, so that no
+// escape sequence in it reaches the terminal, and a value too long for the
+// line cut short with "...".
+std::string shown_term(const char* type, size_t width) {
+  std::string out;
+  size_t fits = 0;  // how much of `out` leaves room for "..." after it
+  for (const char* c = type; *c != 0; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    char piece[5] = {*c, 0};
+    if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"')
+      std::snprintf(piece, sizeof piece, "\\x%02x", byte);
+    out += piece;
+    if (out.size() + 3 <= width) fits = out.size();
+  }
+  if (out.size() <= width) return out;
+  out.resize(fits);
+  return out + "...";
+}
+
+// What to do about a refused TERM, the second line of each refusal.
+constexpr char term_fix[] =
+    "set TERM to the terminal's type, e.g. TERM=xterm-256color; toe -a lists them\n";
+
 }  // namespace
 
 int start() {
@@ -403,19 +428,24 @@ int start() {
   std::setlocale(LC_MESSAGES, "");
 
   // A terminal that cannot be drawn on is refused before anything changes.
+  // Each refusal is two lines of at most 80 columns: the cause, then the
+  // fix (the widths given to shown_term keep the first line to 80).
   const char* type = std::getenv("TERM");
-  if (type == nullptr || type[0] == 0 || !terminfo_load(nullptr, STDOUT_FILENO)) {
-    std::fprintf(stderr, "ov5setup: cannot work with the terminal type \"%s\"\n",
-                 type != nullptr ? type : "");
+  if (type == nullptr || type[0] == 0) {
+    std::fprintf(stderr, "ov5setup: TERM is not set, so the type of the terminal is not known;\n%s",
+                 term_fix);
+    return 2;
+  }
+  if (!terminfo_load(nullptr, STDOUT_FILENO)) {
+    std::fprintf(stderr, "ov5setup: no terminfo entry for TERM=\"%s\";\n%s",
+                 shown_term(type, 40).c_str(), term_fix);
     return 2;
   }
   push_undo(undo_terminfo);
   if (!screen_terminal_usable()) {
     run_undos();
-    std::fprintf(stderr,
-                 "ov5setup: the terminal type \"%s\" cannot place the cursor or clear the "
-                 "screen; set TERM to the terminal's real type\n",
-                 type);
+    std::fprintf(stderr, "ov5setup: TERM=\"%s\" cannot place the cursor or clear the screen;\n%s",
+                 shown_term(type, 18).c_str(), term_fix);
     return 2;
   }
 

@@ -13,9 +13,14 @@ namespace {
 // grey. The terminal's order swaps blue with red and cyan with brown.
 constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Outside a UTF-8 locale: the line drawing characters through the VT100
-// alternate character set (single lines stand in for double ones), and the
-// nearest ASCII character for the rest.
+// Outside a UTF-8 locale: the single lines through the VT100 alternate
+// character set, and the nearest ASCII character for the rest, chosen so
+// that glyphs the program offers side by side stay apart: the double box
+// is '+', '=' and '"' (the set's lines would make it the single one), the
+// shades are ':', the set's checkerboard or '%', and '#', the square '@',
+// the bullet the set's or 'o' (a '.' is an option beside it). The set's
+// "h", a shade in terminfo, is a newline symbol on the Linux console and
+// in screen: it is never used.
 constexpr AsciiGlyph ascii_glyphs[256] = {
     // {acs, ascii}                                 byte and glyph
     {0, ' '},   {0, '@'},   {0, '@'},   {0, '*'},    // 00    01 ☺  02 ☻  03 ♥
@@ -62,14 +67,14 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
     {0, 'n'},   {0, 'N'},   {0, 'a'},   {0, 'o'},    // A4 ñ  A5 Ñ  A6 ª  A7 º
     {0, '?'},   {0, '-'},   {0, '-'},   {0, '%'},    // A8 ¿  A9 ⌐  AA ¬  AB ½
     {0, '%'},   {0, '!'},   {0, '<'},   {0, '>'},    // AC ¼  AD ¡  AE «  AF »
-    {'h', '#'}, {'a', '#'}, {'a', '#'}, {'x', '|'},  // B0 ░  B1 ▒  B2 ▓  B3 │
+    {0, ':'},   {'a', '%'}, {0, '#'},   {'x', '|'},  // B0 ░  B1 ▒  B2 ▓  B3 │
     {'u', '+'}, {'u', '+'}, {'u', '+'}, {'k', '+'},  // B4 ┤  B5 ╡  B6 ╢  B7 ╖
-    {'k', '+'}, {'u', '+'}, {'x', '|'}, {'k', '+'},  // B8 ╕  B9 ╣  BA ║  BB ╗
-    {'j', '+'}, {'j', '+'}, {'j', '+'}, {'k', '+'},  // BC ╝  BD ╜  BE ╛  BF ┐
+    {'k', '+'}, {0, '+'},   {0, '"'},   {0, '+'},    // B8 ╕  B9 ╣  BA ║  BB ╗
+    {0, '+'},   {'j', '+'}, {'j', '+'}, {'k', '+'},  // BC ╝  BD ╜  BE ╛  BF ┐
     {'m', '+'}, {'v', '+'}, {'w', '+'}, {'t', '+'},  // C0 └  C1 ┴  C2 ┬  C3 ├
     {'q', '-'}, {'n', '+'}, {'t', '+'}, {'t', '+'},  // C4 ─  C5 ┼  C6 ╞  C7 ╟
-    {'m', '+'}, {'l', '+'}, {'v', '+'}, {'w', '+'},  // C8 ╚  C9 ╔  CA ╩  CB ╦
-    {'t', '+'}, {'q', '='}, {'n', '+'}, {'v', '+'},  // CC ╠  CD ═  CE ╬  CF ╧
+    {0, '+'},   {0, '+'},   {0, '+'},   {0, '+'},    // C8 ╚  C9 ╔  CA ╩  CB ╦
+    {0, '+'},   {0, '='},   {0, '+'},   {'v', '+'},  // CC ╠  CD ═  CE ╬  CF ╧
     {'v', '+'}, {'w', '+'}, {'w', '+'}, {'m', '+'},  // D0 ╨  D1 ╤  D2 ╥  D3 ╙
     {'m', '+'}, {'l', '+'}, {'l', '+'}, {'n', '+'},  // D4 ╘  D5 ╒  D6 ╓  D7 ╫
     {'n', '+'}, {'j', '+'}, {'l', '+'}, {'0', '#'},  // D8 ╪  D9 ┘  DA ┌  DB █
@@ -80,8 +85,8 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
     {0, '8'},   {0, 'f'},   {0, 'e'},   {0, 'n'},    // EC ∞  ED φ  EE ε  EF ∩
     {0, '='},   {'g', '+'}, {'z', '>'}, {'y', '<'},  // F0 ≡  F1 ±  F2 ≥  F3 ≤
     {0, '('},   {0, ')'},   {0, '/'},   {0, '~'},    // F4 ⌠  F5 ⌡  F6 ÷  F7 ≈
-    {'f', 'o'}, {'~', '.'}, {'~', '.'}, {0, 'v'},    // F8 °  F9 ∙  FA ·  FB √
-    {0, 'n'},   {0, '2'},   {0, '#'},   {0, ' '},    // FC ⁿ  FD ²  FE ■  FF
+    {'f', 'o'}, {'~', 'o'}, {'~', '.'}, {0, 'v'},    // F8 °  F9 ∙  FA ·  FB √
+    {0, 'n'},   {0, '2'},   {0, '@'},   {0, ' '},    // FC ⁿ  FD ²  FE ■  FF
 };
 static_assert(std::size(ascii_glyphs) == 256);
 
@@ -110,7 +115,8 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
     }
     return style;
   }
-  style.blank = foreground == background;
+  // Foreground as background still sends the characters: they do not show,
+  // but a copy of the terminal's text or a screen reader has them.
   style.background = ansi_colour(background);
   if (adapter == Adapter::Colour16) {
     style.foreground = ansi_colour(foreground);
@@ -122,13 +128,10 @@ CellStyle cell_style(uint8_t attribute, Adapter adapter) {
   return style;
 }
 
-bool is_control_character(uint32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
+// The PC's glyphs are all printable (its 0x01-0x1F and 0x7F are symbols),
+// so a glyph goes to the terminal as it is.
 char32_t unicode_glyph(uint8_t byte) {
-  const char32_t glyph = text::cp437_glyphs[byte];
-  return is_control_character(glyph) ? U' ' : glyph;
+  return text::cp437_glyphs[byte];
 }
 
 AsciiGlyph ascii_glyph(uint8_t byte) {

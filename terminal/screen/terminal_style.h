@@ -1,7 +1,7 @@
 // How a cell of video memory looks on the terminal: its colours or its
 // monochrome rendition, and its glyph as Unicode or, outside a UTF-8
 // locale, as the alternate character set or the nearest ASCII. Pure data
-// and functions; the drawing itself is in terminal/screen/terminal_screen.cpp.
+// and functions; the drawing itself is the renderer's (terminal_screen.h).
 #pragma once
 
 #include <cstdint>
@@ -24,14 +24,10 @@ struct CellStyle {
   bool bold = false;
   bool underline = false;
   bool reverse = false;
-  bool blank = false;  // nothing of the character shows: draw a space
+  bool blank = false;  // the monochrome display's black: no character shows, draw a space
 };
 
 CellStyle cell_style(uint8_t attribute, Adapter adapter);
-
-// A character the terminal must never be sent as text: the C0 controls,
-// DEL and the C1 controls, which a terminal obeys instead of showing.
-bool is_control_character(uint32_t c);
 
 // The glyph of a byte in a UTF-8 locale: the PC's glyph, never a control.
 char32_t unicode_glyph(uint8_t byte);

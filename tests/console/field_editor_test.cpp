@@ -380,11 +380,7 @@ TEST_F(FieldEditorTest, WideFieldShowsItsFirstPartInTheFinalAttribute) {
   const std::string text = long_text(50);
   sp::push_text(text.c_str());
   EXPECT_EQ(edit(TextField, std::string(64, ' '), {KeyEsc}, 43), KeyEsc);
-  // Appended rather than added: GCC 12 at -O3 warns of a false overlap in
-  // `text + std::string(14, ' ')` (-Wrestrict, GCC bug 105329).
-  std::string padded = text;
-  padded.append(14, ' ');
-  EXPECT_EQ(buffer(), padded);
+  EXPECT_EQ(buffer(), text + std::string(14, ' '));
   EXPECT_EQ(sp::text_at(field_row, 43, 37), text.substr(0, 36) + " ");
   EXPECT_EQ(sp::attr_at(field_row, 43), 15);
   EXPECT_EQ(sp::attr_at(field_row, 78), 15);

@@ -31,6 +31,15 @@ uint64_t reads_sounding(const ps::Tone& t) {
   return t.end_read - t.start_read;
 }
 
+// Reads of the BIOS clock, as the tones make them, to move within a tick.
+void read_bios_clock(int times) {
+  for (int i = 0; i < times; ++i) {
+    pc::Registers r;
+    r.a.set_h(0x00);
+    pc::int1a(r);
+  }
+}
+
 TEST_F(TonesTest, BlipAndErrorBeepDivisors) {
   blip();
   EXPECT_EQ(divisors(), (std::vector<uint16_t>{1193180 / 500}));
@@ -110,7 +119,7 @@ TEST_F(TonesTest, ToneStartedRightAfterATickChangeLastsNearlyATick) {
 TEST_F(TonesTest, ToneStartedJustBeforeATickChangeEndsAtOnce) {
   ps::set_reads_per_tick(100);
   ps::set_clock(500);
-  for (int i = 0; i < 99; ++i) read_ticks();
+  read_bios_clock(99);
   blip();
   ASSERT_EQ(ps::tones().size(), 1u);
   EXPECT_LE(reads_sounding(ps::tones()[0]), 2u);
@@ -120,7 +129,7 @@ TEST_F(TonesTest, ToneStartedJustBeforeATickChangeEndsAtOnce) {
 TEST_F(TonesTest, SecondToneOfTheErrorBeepLastsNearlyATick) {
   ps::set_reads_per_tick(100);
   ps::set_clock(500);
-  for (int i = 0; i < 60; ++i) read_ticks();
+  read_bios_clock(60);
   error_beep();
   ASSERT_EQ(ps::tones().size(), 2u);
   EXPECT_LE(reads_sounding(ps::tones()[0]), 41u);
@@ -137,14 +146,6 @@ TEST_F(TonesTest, WaitLongerThanATick) {
   const uint64_t before = ps::clock_reads();
   wait_ticks(0);
   EXPECT_EQ(ps::clock_reads(), before + 2);  // the start and one more reading
-}
-
-TEST_F(TonesTest, ReadTicksAddsADayAfterMidnight) {
-  ps::set_clock(10, true);
-  EXPECT_EQ(read_ticks(), 10 + 1573040);
-  EXPECT_EQ(read_ticks(), 10);
-  ps::set_clock(0x12345);
-  EXPECT_EQ(read_ticks(), 0x12345);
 }
 
 TEST_F(TonesTest, ToneWhoseFirstReadingCarriesTheMidnightFlagStillEnds) {

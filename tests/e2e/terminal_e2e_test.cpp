@@ -282,23 +282,46 @@ TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
   }
 }
 
-// A terminal type that cannot place the cursor is refused before anything
-// is sent: one line that names it, and status 2.
-TEST_F(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
-  for (const char* type : {"dumb", "no-such-terminal"}) {
-    SCOPED_TRACE(type);
+// A terminal that cannot be drawn on is refused before anything is sent:
+// two lines of at most 80 columns, the cause and what to do, and status 2.
+// TERM's value is shown with its control bytes escaped, and cut short where
+// it would not fit.
+TEST_F(Terminal, ATerminalThatCannotBeDrawnOnIsRefusedWithTheCauseAndTheFix) {
+  const std::string fix =
+      "set TERM to the terminal's type, e.g. TERM=xterm-256color; toe -a lists them";
+  const std::string long_name(60, 'x');
+  const struct {
+    const char* name;
+    std::string term;  // "-": TERM unset
+    std::string cause;
+  } cases[] = {
+      {"unset", "-", "ov5setup: TERM is not set, so the type of the terminal is not known;"},
+      {"empty", "", "ov5setup: TERM is not set, so the type of the terminal is not known;"},
+      {"unknown", "xterm-nonexistent",
+       "ov5setup: no terminfo entry for TERM=\"xterm-nonexistent\";"},
+      {"escape bytes", "\x1b[2J\x1b]0;x\x07\\\"\xc2\x9b",
+       "ov5setup: no terminfo entry for TERM=\"\\x1b[2J\\x1b]0;x\\x07\\x5c\\x22\\xc2\\x9b\";"},
+      {"too long", long_name,
+       "ov5setup: no terminfo entry for TERM=\"" + std::string(37, 'x') + "...\";"},
+      {"dumb", "dumb", "ov5setup: TERM=\"dumb\" cannot place the cursor or clear the screen;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     PtyTerminal term;
     PtyOptions o = options();
-    o.term = type;
+    if (c.term == "-")
+      o.environment.push_back("TERM");
+    else
+      o.term = c.term;
     ASSERT_TRUE(term.start(o));
     ASSERT_TRUE(term.wait_exit(start_ms));
     ASSERT_TRUE(term.exit_status()->exited);
     EXPECT_EQ(term.exit_status()->code, 2);
-    const std::string& out = term.output();
-    EXPECT_NE(out.find(std::string("\"") + type + "\""), std::string::npos)
-        << testing::PrintToString(out);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << testing::PrintToString(out);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the message";
+    // The pseudo-terminal turns each newline into CR LF.
+    EXPECT_EQ(term.output(), c.cause + "\r\n" + fix + "\r\n");
+    for (size_t start = 0, end; (end = term.output().find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+      EXPECT_LE(end - start, 80u) << "a line wider than the terminal";
   }
 }
 
@@ -401,12 +424,15 @@ TEST_F(Terminal, NoColourGivesTheMonochromeScreen) {
   }
 }
 
-TEST_F(Terminal, WithoutUtf8TheBoxIsDrawnWithTheLineCharacters) {
+// The title's double box in ASCII, so that it is not the single box that
+// the line characters of the terminal's alternate set would make of it.
+TEST_F(Terminal, WithoutUtf8TheDoubleBoxIsDrawnInAscii) {
   PtyOptions o = options();
   o.locale = "C";
   ASSERT_TRUE(term_.start(o));
-  ASSERT_TRUE(term_.wait_for_text(0, 8, "┌──┐", start_ms)) << term_.dump();
-  ASSERT_TRUE(term_.wait_for_text(24, 8, "└──┘", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "+==+ +===", start_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(1, 8, "\"  \" \"", step_ms)) << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(24, 8, "+==+ +===", step_ms)) << term_.dump();
   for (const char c : term_.output()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_EQ(e2e::find_stray_control(term_.output()), "");
 }

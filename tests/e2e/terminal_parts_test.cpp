@@ -10,6 +10,7 @@
 #include "terminal/input/terminal_clock.h"
 #include "terminal/screen/terminal_style.h"
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -36,14 +37,16 @@ TEST(TerminalStyle, ColourAttributes) {
   const CellStyle bright8 = cell_style(0x0E, Adapter::Colour8);  // yellow: bold brown
   EXPECT_EQ(bright8.foreground, 3);
   EXPECT_TRUE(bright8.bold);
-  EXPECT_TRUE(cell_style(0x44, Adapter::Colour16).blank);
-  EXPECT_FALSE(cell_style(0x4C, Adapter::Colour16).blank);
+  // Red on red is still its characters, in colours that hide them.
+  const CellStyle red_on_red = cell_style(0x44, Adapter::Colour16);
+  EXPECT_FALSE(red_on_red.blank);
+  EXPECT_EQ(red_on_red.foreground, red_on_red.background);
   // Every attribute has the right colours.
   for (const Adapter adapter : {Adapter::Colour8, Adapter::Colour16}) {
     for (int attribute = 0; attribute < 256; ++attribute) {
       const CellStyle style = cell_style(static_cast<uint8_t>(attribute), adapter);
       EXPECT_EQ(style.background, ansi_colour((attribute >> 4) & 7)) << attribute;
-      if (style.blank) continue;
+      EXPECT_FALSE(style.blank) << attribute;
       EXPECT_EQ(style.foreground, adapter == Adapter::Colour16 ? ansi_colour(attribute & 15)
                                                                : ansi_colour(attribute & 7))
           << attribute;
@@ -78,7 +81,7 @@ TEST(TerminalStyle, MonochromeRenditions) {
 TEST(TerminalStyle, NoGlyphIsAControlCharacter) {
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t glyph = unicode_glyph(static_cast<uint8_t>(byte));
-    EXPECT_FALSE(is_control_character(glyph)) << byte;
+    EXPECT_FALSE(text::is_control_character(glyph)) << byte;
     const AsciiGlyph ascii = ascii_glyph(static_cast<uint8_t>(byte));
     EXPECT_GE(ascii.ascii, 0x20) << byte;
     EXPECT_LT(ascii.ascii, 0x7F) << byte;
@@ -86,20 +89,21 @@ TEST(TerminalStyle, NoGlyphIsAControlCharacter) {
   EXPECT_EQ(unicode_glyph(0x1B), U'←');
   EXPECT_EQ(unicode_glyph(0x07), U'•');
   EXPECT_EQ(unicode_glyph(0xC9), U'╔');
-  for (const uint32_t c : {0u, 0x1Bu, 0x7Fu, 0x9Bu, 0x85u})
-    EXPECT_TRUE(is_control_character(c)) << c;
-  for (const uint32_t c : {0x20u, 0xA0u, 0x2554u}) EXPECT_FALSE(is_control_character(c)) << c;
 }
 
 TEST(TerminalStyle, FallbackForALocaleWithoutUtf8) {
+  // The single box through the set and the double one in ASCII beside it;
+  // the shades and the square apart, never through the set's "h".
   const struct {
     uint8_t byte;
     char acs, ascii;
   } cases[] = {
-      {0xC9, 'l', '+'}, {0xBB, 'k', '+'}, {0xC8, 'm', '+'}, {0xBC, 'j', '+'}, {0xCD, 'q', '='},
-      {0xBA, 'x', '|'}, {0xC4, 'q', '-'}, {0xB3, 'x', '|'}, {0xCE, 'n', '+'}, {0xB1, 'a', '#'},
-      {0xDB, '0', '#'}, {0x9C, '}', 'L'}, {0xF8, 'f', 'o'}, {0x82, 0, 'e'},   {0x80, 0, 'C'},
-      {0x41, 0, 'A'},   {0x01, 0, '@'},   {0x1B, ',', '<'}, {0x00, 0, ' '},   {0xFF, 0, ' '},
+      {0xDA, 'l', '+'}, {0xBF, 'k', '+'}, {0xC0, 'm', '+'}, {0xD9, 'j', '+'}, {0xC4, 'q', '-'},
+      {0xB3, 'x', '|'}, {0xC5, 'n', '+'}, {0xC9, 0, '+'},   {0xBB, 0, '+'},   {0xC8, 0, '+'},
+      {0xBC, 0, '+'},   {0xCD, 0, '='},   {0xBA, 0, '"'},   {0xCE, 0, '+'},   {0xB0, 0, ':'},
+      {0xB1, 'a', '%'}, {0xB2, 0, '#'},   {0xFE, 0, '@'},   {0xF9, '~', 'o'}, {0xDB, '0', '#'},
+      {0x9C, '}', 'L'}, {0xF8, 'f', 'o'}, {0x82, 0, 'e'},   {0x80, 0, 'C'},   {0x41, 0, 'A'},
+      {0x01, 0, '@'},   {0x1B, ',', '<'}, {0x00, 0, ' '},   {0xFF, 0, ' '},
   };
   for (const auto& c : cases) {
     const AsciiGlyph glyph = ascii_glyph(c.byte);

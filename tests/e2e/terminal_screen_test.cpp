@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -18,10 +19,12 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output_check.h"
 #include "pc/pc.h"
 #include "scripted/scripted.h"
+#include "settings/catalogue.h"
 #include "terminal/screen/terminal_style.h"
 #include "terminal/screen/terminal_terminfo.h"
 #include "text/cp437.h"
@@ -334,11 +337,12 @@ TEST(Renderer, WithoutUtf8UpdatesGiveWhatAFreshPaintGives) {
 TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C", 25, 80);
-  const uint8_t bytes[] = {0xC9, 0xCD, 0xBB, 0xBA, 0x82, 0x1B, 0x07, 0x9B};
-  for (int i = 0; i < 8; ++i) put(0, i, bytes[i], 0x07);
+  const uint8_t bytes[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC9, 0xCD, 0xBB, 0xBA, 0x82, 0x1B, 0x07, 0x9B};
+  for (int i = 0; i < 12; ++i) put(0, i, bytes[i], 0x07);
   const std::string output = r.update();
   EXPECT_EQ(e2e::find_stray_control(output), "");
-  EXPECT_EQ(r.vt().text(0, 0, 8), "┌─┐│e<·c");  // • through the bullet of the set
+  // The double box apart from the single one; • through the bullet of the set.
+  EXPECT_EQ(r.vt().text(0, 0, 12), "┌─┐│+=+\"e<·c");
 }
 
 // A reset that may not leave the alternate set (xterm-mono's sgr0 is
@@ -346,9 +350,47 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
 // after the set is left, even when spaces came in between (a second space
 // goes out as its glyph alone, and the letters behind it in its rendition
 // still leave the set first).
+// Without UTF-8 a list's options must still look different from one
+// another: the single and the double box, the three shades and the
+// square, the dot and the bullet. And none may show as one of the symbols
+// for control characters that a terminal's line-drawing set holds where a
+// terminal description promises a shade (the Linux console's and screen's
+// "h" is a newline symbol).
+TEST(Renderer, WithoutUtf8EveryListsOptionsLookDifferent) {
+  for (const char* type : {"linux", "xterm", "vt100", "xterm-256color", "screen", "ansi"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    r.update();
+    std::vector<const OptionSlot*> lists;
+    for (const SettingDescriptor& setting : catalogue)
+      if (setting.options != nullptr &&
+          std::find(lists.begin(), lists.end(), setting.options) == lists.end())
+        lists.push_back(setting.options);
+    ASSERT_FALSE(lists.empty());
+    for (const OptionSlot* list : lists) {
+      std::vector<std::string> shown;
+      for (int16_t n = 0; n < option_count(list); ++n) {
+        const int length = static_cast<int>(std::strlen(list[n]));
+        for (int c = 0; c < 13; ++c)
+          put(0, c, c < length ? static_cast<uint8_t>(list[n][c]) : ' ', 0x07);
+        r.update();
+        shown.push_back(r.vt().text(0, 0, length));
+        // U+2400 to U+243F, the control pictures: E2 90 80 to E2 90 BF.
+        for (int c = 0; c < length; ++c)
+          EXPECT_NE(r.vt().cell(0, c).text.substr(0, 2), "\xE2\x90") << shown.back();
+      }
+      for (size_t a = 0; a < shown.size(); ++a)
+        for (size_t b = a + 1; b < shown.size(); ++b)
+          EXPECT_NE(shown[a], shown[b]) << "options " << a << " and " << b << " of the list of "
+                                        << testing::PrintToString(shown);
+    }
+  }
+}
+
 TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
   const struct {
-    const char* after;  // in attribute 07h, after a bright ═ drawn through the set
+    const char* after;  // in attribute 07h, after a bright ─ drawn through the set
     const char* shown;
   } cases[] = {
       {" qx", "─ qx"},
@@ -359,7 +401,7 @@ TEST(Renderer, WithoutUtf8LettersAfterAResetAndSpacesAreNoLines) {
       SCOPED_TRACE(std::string(type) + " \"" + c.after + "\"");
       pc::scripted::start(3);
       Rendered r(type, "C", 25, 80);
-      put(0, 0, 0xCD, 0x0F);
+      put(0, 0, 0xC4, 0x0F);
       const int length = static_cast<int>(std::strlen(c.after));
       for (int i = 0; i < length; ++i) put(0, 1 + i, static_cast<uint8_t>(c.after[i]), 0x07);
       r.update();
@@ -413,9 +455,136 @@ TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "runs"));
 }
 
+// The erases in a renderer's output, read byte by byte with the background
+// the terminal's pen has at each: libvterm erases in the pen's background
+// whether or not the terminal description says bce, so only the bytes show
+// an erase that a terminal without bce would fill with its own background.
+struct Erases {
+  int plain = 0;     // in the terminal's own background
+  int coloured = 0;  // in a background of the pen's
+  int background = -1;
+
+  void read(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\x1b' || i + 1 >= bytes.size() || bytes[i + 1] != '[') continue;
+      size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end == bytes.size()) break;
+      const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
+      const char final = bytes[end];
+      if (final == 'm') rendition(parameters);
+      // Erase in line, erase characters, erase in display (clear).
+      if (final == 'K' || final == 'X' || final == 'J') ++(background < 0 ? plain : coloured);
+      i = end;
+    }
+  }
+
+  void rendition(std::string_view parameters) {
+    std::vector<int> values;
+    size_t start = 0;
+    while (true) {
+      const size_t semicolon = parameters.find(';', start);
+      const std::string_view value = parameters.substr(start, semicolon - start);
+      values.push_back(value.empty() ? 0 : std::atoi(std::string(value).c_str()));
+      if (semicolon == std::string_view::npos) break;
+      start = semicolon + 1;
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+      const int v = values[k];
+      if (v == 0 || v == 49) {
+        background = -1;
+      } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+        background = v;
+      } else if (v == 38 || v == 48) {  // 5;index or 2;r;g;b
+        const size_t skip = k + 1 < values.size() && values[k + 1] == 2 ? 4 : 2;
+        if (v == 48) background = 256;
+        k += skip;
+      }
+    }
+  }
+};
+
+// On a terminal without bce (screen and tmux, whose entries lack it, and
+// ansi) a blank in a coloured background goes out as spaces or a repeat,
+// never as an erase, which would show the terminal's own colour; on one
+// with bce the same screens do use coloured erases.
+TEST(Renderer, WithoutBackgroundColourEraseNoEraseIsSentInAColouredPen) {
+  const struct {
+    const char* type;
+    bool bce;
+  } cases[] = {
+      {"screen", false},        {"tmux-256color", false}, {"ansi", false},
+      {"xterm-256color", true}, {"linux", true},
+  };
+  unsigned seed = 40;
+  for (const auto& c : cases) {
+    for (const int rows : {25, 24}) {
+      SCOPED_TRACE(std::string(c.type) + " " + std::to_string(rows) + " rows");
+      pc::scripted::start(3);
+      Rendered r(c.type, "C.UTF-8", rows, 80);
+      ASSERT_EQ(terminfo_flag("bce"), c.bce);
+      Erases erases;
+      erases.read(r.take());
+      std::mt19937 random(seed++);
+      for (int frame = 0; frame < 300; ++frame) {
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, false);
+        erases.read(r.update());
+      }
+      // A blue row blanked from column 10 on, as a help box is cleared.
+      for (int column = 10; column < 80; ++column) put(3, column, ' ', 0x1F);
+      erases.read(r.update());
+      ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "blanked"));
+      EXPECT_GT(erases.plain, 0);
+      if (c.bce) {
+        EXPECT_GT(erases.coloured, 0);
+      } else {
+        EXPECT_EQ(erases.coloured, 0);
+      }
+    }
+  }
+}
+
 // A terminal whose descriptor is non-blocking (a program before this one
 // left it so) and that reads slowly: the whole update still arrives, as it
 // would through a blocking one.
+// Text in colours that hide it (the colour chooser at BLUE ON BLUE) goes out
+// as its characters, so that a copy of the terminal's text or a screen
+// reader gets the words video memory holds; only the monochrome display's
+// black, which no rendition can hide, is spaces.
+TEST(Renderer, TextInColoursThatHideItIsSentAsItsCharacters) {
+  const struct {
+    const char* type;
+    uint8_t attribute;
+    bool characters;
+  } cases[] = {
+      {"xterm-256color", 0x11, true}, {"xterm-256color", 0x77, true}, {"xterm", 0x44, true},
+      {"linux", 0x00, true},          {"xterm-mono", 0x00, false},
+  };
+  const std::string text = "BLUE ON BLUE";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " attribute " + std::to_string(c.attribute));
+    pc::scripted::start(3);
+    Rendered r(c.type, "C.UTF-8", 25, 80);
+    set_cursor(0, 0, 0x2F, 0x0F);
+    r.update();
+    for (size_t i = 0; i < text.size(); ++i)
+      put(5, 10 + static_cast<int>(i), static_cast<uint8_t>(text[i]), c.attribute);
+    for (int column = 30; column < 70; ++column) put(7, column, '=', c.attribute);
+    const std::string bytes = r.update();
+    EXPECT_EQ(bytes.find(text) != std::string::npos, c.characters) << testing::PrintToString(bytes);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const e2e::Cell cell = r.vt().cell(5, 10 + static_cast<int>(i));
+      EXPECT_EQ(cell.text, c.characters ? text.substr(i, 1) : " ") << i;
+      if (c.characters) {
+        EXPECT_EQ(cell.foreground, cell.background) << i;
+      }
+    }
+    for (int column = 30; column < 70; ++column)
+      EXPECT_EQ(r.vt().cell(7, column).text, c.characters ? "=" : " ") << column;
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "hidden text"));
+  }
+}
+
 TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
   pc::scripted::start(3);
   for (int row = 0; row < 25; ++row)
@@ -558,6 +727,85 @@ TEST(Renderer, ASmallTerminalShowsANoticeAndAResizeBringsTheScreenBack) {
 }
 
 // --- Terminals -------------------------------------------------------------------------
+
+// The notice's rows as the terminal shows them, without trailing blanks.
+std::vector<std::string> notice_rows(const Rendered& r) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < r.rows(); ++row) {
+    std::string text = r.vt().row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// A split pane is this narrow: the notice is worded and wrapped for the
+// room there is, never cut inside a word, with the size needed and how to
+// leave in it down to the smallest terminal that can hold both.
+TEST(Renderer, TheNoticeFitsTheTerminal) {
+  const struct {
+    int columns, rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {70,
+       20,
+       {"Please enlarge the terminal to 80 x 24.", "It is 70 x 20 now.",
+        "Ctrl-C leaves the program."}},
+      {30,
+       10,
+       {"Please enlarge the terminal to", "80 x 24.", "It is 30 x 10 now.",
+        "Ctrl-C leaves the program."}},
+      {20,
+       5,
+       {"Please enlarge the", "terminal to 80 x 24.", "It is 20 x 5 now.", "Ctrl-C leaves the",
+        "program."}},
+      {40, 2, {"Please enlarge the terminal to 80 x 24.", "Ctrl-C leaves the program."}},
+      {80, 1, {"Please enlarge the terminal to 80 x 24. Ctrl-C leaves the program."}},
+      {20, 3, {"Enlarge the terminal", "to 80 x 24.", "Ctrl-C leaves."}},
+      {19, 2, {"Enlarge to 80 x 24.", "Ctrl-C leaves."}},
+      {12, 3, {"Use 80 x 24.", "Ctrl-C", "leaves."}},
+      {8, 3, {"80 x 24.", "Ctrl-C", "leaves."}},
+      {24, 1, {"80 x 24. Ctrl-C leaves."}},
+      // Below that, as much as fits.
+      {6, 2, {"80 x", "24."}},
+      {10, 1, {"80 x 24."}},
+  };
+  for (const char* type : {"xterm-256color", "ansi"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(c.columns) + " x " +
+                   std::to_string(c.rows));
+      pc::scripted::start(3);
+      Rendered r(type, "C.UTF-8", c.rows, c.columns);
+      ASSERT_TRUE(screen_too_small());
+      r.update();
+      EXPECT_EQ(notice_rows(r), c.lines) << r.vt().dump();
+      // (A terminal without civis cannot hide the cursor.)
+      if (terminfo_string("civis") != nullptr) {
+        EXPECT_FALSE(r.vt().cursor().visible);
+      }
+    }
+  }
+  // Every size down to the smallest that holds them shows both, whole; on
+  // every smaller one the notice still begins in the top row (a terminal
+  // that wraps at once scrolls after its bottom-right cell, so on one of
+  // 1 x 1 nothing can be written).
+  pc::scripted::start(3);
+  Rendered r("ansi", "C.UTF-8", 23, 79);
+  for (int rows = 1; rows < 24; ++rows) {
+    for (int columns = rows == 1 ? 2 : 1; columns < 80; ++columns) {
+      r.resize(rows, columns);
+      r.update();
+      const std::vector<std::string> lines = notice_rows(r);
+      ASSERT_FALSE(lines.empty() || lines[0].empty()) << r.vt().dump();
+      if (rows < 3 || columns < 12) continue;
+      std::string shown;
+      for (const std::string& line : lines) shown += line + " ";
+      ASSERT_NE(shown.find("80 x 24"), std::string::npos) << r.vt().dump();
+      ASSERT_NE(shown.find("Ctrl-C leaves"), std::string::npos) << r.vt().dump();
+    }
+  }
+}
 
 TEST(Renderer, TerminalsThatCannotPlaceTheCursorAreNotUsable) {
   for (const auto& [type, usable] : {std::pair{"dumb", false}, std::pair{"xterm", true},

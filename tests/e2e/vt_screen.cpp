@@ -94,12 +94,12 @@ Cell VtScreen::cell(int row, int column) const {
   VTermScreenCell c{};
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_ ||
       vterm_screen_get_cell(screen_, VTermPos{row, column}, &c) == 0) {
-    result.text.assign(1, ' ');  // (assigning " " trips a false GCC 12 -O3 warning)
+    result.text = " ";
     return result;
   }
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
     result.text += utf8_of(c.chars[i]);
-  if (result.text.empty()) result.text.assign(1, ' ');
+  if (result.text.empty()) result.text = " ";
   result.terminal_foreground = terminal_index(c.fg, true);
   result.terminal_background = terminal_index(c.bg, false);
   result.foreground = dos_colour_of_terminal(result.terminal_foreground);

@@ -154,10 +154,20 @@ int main(int argc, char** argv) {
   Random random{seed};
   const auto begin = std::chrono::steady_clock::now();
   long done = 0;
+  double reported = 0;
   for (; done < runs; ++done) {
-    if ((done & 63) == 0 &&
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() >= seconds)
-      break;
+    if ((done & 63) == 0) {
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      if (elapsed >= seconds) break;
+      // Each second the runs so far, as libFuzzer counts them, for
+      // `make fuzz`'s progress line.
+      if (elapsed >= reported + 1) {
+        reported = elapsed;
+        std::printf("#%ld runs\n", done);
+        std::fflush(stdout);
+      }
+    }
     Bytes input = pool[random.below(pool.size())];
     mutate(input, random);
     run_one(input);

@@ -654,8 +654,7 @@ TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
     ::pclose(shell);
     const size_t equals = line.find('=');
     std::string value = line.substr(equals + 1);
-    // The shell's word, unquoted by hand; built in steps, since GCC 12 at
-    // -O3 warns of false overlaps in string replace and + (-Wrestrict).
+    // The shell's word, unquoted by hand.
     std::string expected = line.substr(0, equals + 1);
     if (value.front() == '\'') {
       for (size_t i = 1; i + 1 < value.size(); ++i) {

@@ -1,8 +1,12 @@
 // The manual pages: mandoc's and groff's checks find nothing to say, the
 // sections users look for are there, and the synopsis of ov5pro(1), its
-// COMMANDS and the program's own usage name the same commands alike.
+// COMMANDS and the program's own usage name the same commands alike. And
+// everything a user reads, the manual pages and both programs' help, usage
+// and version texts, fits a terminal of 80 columns.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,23 +16,39 @@ namespace {
 
 const std::string pages[] = {OV5_SOURCE_DIR "/docs/ov5setup.1", OV5_SOURCE_DIR "/docs/ov5pro.1"};
 
-// The page as mandoc sets it for a terminal of 300 columns, bold and
-// underline taken out, one string per line.
+// A formatter's output for a terminal, one string per line, with bold and
+// underline (a character, a backspace, another character) taken out: a
+// backspace takes back the whole UTF-8 character before it.
+std::vector<std::string> terminal_lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (const char c : text) {
+    std::string& line = lines.back();
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == '\b') {
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
+      if (!line.empty()) line.pop_back();
+    } else {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+// The columns a line takes: one for each character, as all those of the
+// pages and texts are narrow.
+size_t columns(const std::string& line) {
+  size_t n = 0;
+  for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The page as mandoc sets it for a terminal of 300 columns.
 std::vector<std::string> rendered(const std::string& page) {
   const CommandResult r = run_command("mandoc -T ascii -O width=300 " + shell_quoted(page));
   EXPECT_EQ(r.status, 0) << r.output;
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < r.output.size(); ++i) {
-    if (i + 1 < r.output.size() && r.output[i + 1] == '\b') {
-      ++i;  // the overstruck character goes; the one after the backspace stays
-      continue;
-    }
-    if (r.output[i] == '\n')
-      lines.emplace_back();
-    else
-      lines.back() += r.output[i];
-  }
-  return lines;
+  return terminal_lines(r.output);
 }
 
 // The lines of one section, without the heading.
@@ -112,6 +132,60 @@ TEST(ManualPages, SynopsisCommandsAndUsageOfOv5proAgree) {
   ASSERT_FALSE(setup.empty());
   const CommandResult help = run_command(std::string(OV5SETUP_BINARY) + " --help");
   EXPECT_EQ(help.output.rfind("Usage: " + trimmed(setup.front()) + "\n", 0), 0u) << help.output;
+}
+
+// The names of ov5pro's commands, as its usage lists them.
+std::vector<std::string> ov5pro_commands() {
+  std::vector<std::string> names;
+  for (const std::string& line : terminal_lines(run_command(OV5PRO_BINARY).output))
+    for (const char* lead : {"usage: ov5pro ", "   or: ov5pro "})
+      if (line.rfind(lead, 0) == 0) names.push_back(line.substr(14, line.find(' ', 14) - 14));
+  return names;
+}
+
+TEST(EightyColumns, EveryHelpUsageAndVersionTextFits) {
+  const std::string setup = shell_quoted(OV5SETUP_BINARY);
+  const std::string pro = shell_quoted(OV5PRO_BINARY);
+  std::vector<std::string> commands = {
+      setup + " --help",
+      setup + " --version",
+      setup + " --no-such-option",
+      pro,  // no command: the usage
+      pro + " --help",
+      pro + " --version",
+      pro + " help",
+  };
+  const std::vector<std::string> names = ov5pro_commands();
+  EXPECT_GE(names.size(), 6u);
+  for (const std::string& name : names) {
+    commands.push_back(pro + " help " + name);
+    commands.push_back(pro + " " + name + " --no-such-option");
+  }
+  // In a directory of their own, where no usage error can touch a file.
+  char directory[] = "/tmp/ov5columns-XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const CommandResult r = run_command("cd " + std::string(directory) + " && " + command);
+    EXPECT_NE(r.output, "");
+    for (const std::string& line : terminal_lines(r.output)) EXPECT_LE(columns(line), 80u) << line;
+  }
+  std::filesystem::remove_all(directory);
+}
+
+// As man sets a page at MANWIDTH=80 (groff, with the man macros' line
+// length), and as mandoc does.
+TEST(EightyColumns, ManualPagesFitAtMANWIDTH80) {
+  for (const std::string& page : pages) {
+    for (const char* formatter :
+         {"groff -man -T utf8 -P -c -rLL=80n ", "mandoc -T utf8 -O width=80 "}) {
+      SCOPED_TRACE(formatter + page);
+      const CommandResult r = run_command(formatter + shell_quoted(page));
+      EXPECT_EQ(r.status, 0) << r.output;
+      for (const std::string& line : terminal_lines(r.output))
+        EXPECT_LE(columns(line), 80u) << line;
+    }
+  }
 }
 
 }  // namespace

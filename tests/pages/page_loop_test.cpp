@@ -129,6 +129,8 @@ TEST(PageLoop, KeysMoveBetweenSettingsAndScreens) {
       {"Enter on the last setting", 72, {KeyEnter, KeyEsc}, {72, 65}, {1, 2, 3, 4, 5}, 1},
       {"Up on the first setting", 0, {KeyUp, KeyEsc}, {0, 0}, {}, 1},
       {"Shift-Tab on the first setting", 0, {KeyShiftTab, KeyEsc}, {0, 0}, {}, 1},
+      {"Up on the second setting", 1, {KeyUp, KeyEsc}, {1, 0}, {}, 0},
+      {"Shift-Tab on the second setting", 1, {KeyShiftTab, KeyEsc}, {1, 0}, {}, 0},
       {"Down and Up across screens", 17, {KeyDown, KeyUp, KeyEsc}, {17, 18, 17}, {1, 0}, 0},
       {"Down then Enter", 3, {KeyDown, KeyEnter, KeyEsc}, {3, 4, 5}, {}, 0},
       {"Up across screens backwards", 47, {KeyUp, KeyEsc}, {47, 46}, {1, 2, 3, 4, 3}, 0},

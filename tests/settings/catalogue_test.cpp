@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "settings/setting_numbers.h"
+#include "settings/setting_rules.h"
 #include "text/cp437.h"
 
 namespace {
@@ -26,6 +29,96 @@ TEST(Catalogue, ScreensSplitTheSeventyThreeSettings) {
   EXPECT_EQ(most, 18);
   EXPECT_EQ(std::string(screen_titles[5]), "Form Letter Defaults (Screen 6 of 6)");
   EXPECT_EQ(std::string(screen_titles[3]), "Label Printing Defaults  (Screen 4 of 6)");
+}
+
+// A setting's name is the field of the file item its row names, so that
+// `setting::page_width` is the row that changes page_width; the table
+// lists every setting once, in order.
+TEST(Catalogue, EverySettingNameIsTheFieldItsRowStores) {
+#define NAMED(name) \
+  { setting::name, #name }
+  const struct {
+    int16_t number;
+    const char* field;
+  } names[] = {NAMED(sound),
+               NAMED(display_speed),
+               NAMED(snow_check),
+               NAMED(border_type),
+               NAMED(auto_enter),
+               NAMED(pad_char),
+               NAMED(date_format),
+               NAMED(money_sign),
+               NAMED(block_exit_key),
+               NAMED(equal_search),
+               NAMED(auto_fast_index),
+               NAMED(check_printer),
+               NAMED(file_locking),
+               NAMED(modem_port),
+               NAMED(long_distance_1),
+               NAMED(modem_init),
+               NAMED(modem_predial),
+               NAMED(modem_hangup),
+               NAMED(monitor_type),
+               NAMED(color_general),
+               NAMED(color_general_hi),
+               NAMED(color_main_menu),
+               NAMED(color_main_menu_hi),
+               NAMED(color_sub_menu),
+               NAMED(color_sub_menu_hi),
+               NAMED(color_input),
+               NAMED(color_field),
+               NAMED(color_error),
+               NAMED(color_title),
+               NAMED(color_plus),
+               NAMED(color_help),
+               NAMED(color_help_hi),
+               NAMED(color_exit),
+               NAMED(color_shadow),
+               NAMED(data_drive),
+               NAMED(data_path),
+               NAMED(startup_database),
+               NAMED(clear_buffer_every),
+               NAMED(report_disk_space),
+               NAMED(labels_across),
+               NAMED(label_vertical_spacing),
+               NAMED(label_lines),
+               NAMED(label_horizontal_spacing),
+               NAMED(label_line_chars),
+               NAMED(label_tab),
+               NAMED(labels_per_record),
+               NAMED(label_remove_blanks),
+               NAMED(subtotal_single),
+               NAMED(use_linefeeds),
+               NAMED(use_formfeeds),
+               NAMED(page_width),
+               NAMED(report_left_margin),
+               NAMED(page_length),
+               NAMED(lines_per_page),
+               NAMED(report_top_margin),
+               NAMED(zeros_as_blanks),
+               NAMED(parenthesize_negatives),
+               NAMED(negative_brackets),
+               NAMED(use_commas),
+               NAMED(title_position),
+               NAMED(heading_position),
+               NAMED(footer_position),
+               NAMED(report_remove_blanks),
+               NAMED(report_pause),
+               NAMED(report_output),
+               NAMED(letter_text_width),
+               NAMED(letter_paper_length),
+               NAMED(letter_text_lines),
+               NAMED(letter_top_margin),
+               NAMED(letter_left_margin),
+               NAMED(letter_formfeeds),
+               NAMED(letter_pause),
+               NAMED(letter_output)};
+#undef NAMED
+  ASSERT_EQ(std::size(names), static_cast<size_t>(setting_count));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(names[i].number, static_cast<int16_t>(i)) << names[i].field;
+    EXPECT_EQ(setting_field_name(names[i].number), names[i].field) << names[i].number;
+  }
 }
 
 TEST(Catalogue, WidthsAndKindsOfEverySetting) {

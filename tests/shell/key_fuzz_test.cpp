@@ -5,6 +5,7 @@
 // profile or a saved file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,14 +139,17 @@ void fresh_program() {
 }
 
 // The same sessions on every machine, whatever its speed: `make test` runs
-// the first default_sessions seeds, and `make fuzz` asks for more through
-// OV5_KEY_FUZZ_SESSIONS.
+// the first default_sessions seeds. OV5_KEY_FUZZ_SESSIONS asks for another
+// count; `make fuzz` instead gives OV5_KEY_FUZZ_SECONDS, and the seeds go on
+// until that time is up, each one's number printed as it ends (its
+// progress line reads them).
 constexpr unsigned default_sessions = 400;
 
-// The sessions asked for, or 0 when the variable is not a positive count.
-unsigned sessions_wanted() {
-  const char* given = std::getenv("OV5_KEY_FUZZ_SESSIONS");
-  if (given == nullptr) return default_sessions;
+// A positive whole number in the variable, `fallback` when it is unset, 0
+// when it is anything else.
+unsigned count_in(const char* variable, unsigned fallback) {
+  const char* given = std::getenv(variable);
+  if (given == nullptr) return fallback;
   char* end = nullptr;
   const unsigned long n = std::strtoul(given, &end, 10);
   if (end == given || *end != 0 || n == 0 || n > 0xFFFFFFFFul) return 0;
@@ -153,10 +157,16 @@ unsigned sessions_wanted() {
 }
 
 TEST(KeyFuzz, RandomSessionsKeepEveryInvariant) {
-  const unsigned wanted = sessions_wanted();
+  const bool timed = std::getenv("OV5_KEY_FUZZ_SECONDS") != nullptr;
+  const unsigned seconds = count_in("OV5_KEY_FUZZ_SECONDS", 0);
+  ASSERT_TRUE(!timed || seconds > 0) << "OV5_KEY_FUZZ_SECONDS must be a positive count, not \""
+                                     << std::getenv("OV5_KEY_FUZZ_SECONDS") << '"';
+  const unsigned wanted = timed ? 0xFFFFFFFFu : count_in("OV5_KEY_FUZZ_SESSIONS", default_sessions);
   ASSERT_GT(wanted, 0u) << "OV5_KEY_FUZZ_SESSIONS must be a positive count, not \""
                         << std::getenv("OV5_KEY_FUZZ_SESSIONS") << '"';
-  for (unsigned seed = 1; seed <= wanted; ++seed) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  unsigned seed = 1;
+  for (; seed <= wanted && (!timed || std::chrono::steady_clock::now() < end); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
     fresh_program();
@@ -183,8 +193,12 @@ TEST(KeyFuzz, RandomSessionsKeepEveryInvariant) {
       EXPECT_EQ(colour_at(44), profile.color_input);
       EXPECT_EQ(colour_at(52), profile.color_plus);
     }
+    if (timed) {
+      std::printf("#%u sessions\n", seed);
+      std::fflush(stdout);
+    }
   }
-  std::printf("%u random sessions\n", wanted);
+  std::printf("%u random sessions\n", seed - 1);
 }
 
 }  // namespace

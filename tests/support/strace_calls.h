@@ -15,7 +15,9 @@ struct SystemCall {
 };
 
 // The calls of the log from the first one whose line holds `from` to the
-// end.
+// end. The exec of the program is not one: its arguments name the profile
+// long before the program uses it, and a window begun there would walk the
+// loader and the sanitizers' start-up, more than half of all the calls.
 inline std::vector<SystemCall> system_calls_in_log(const std::string& log_path,
                                                    const std::string& from) {
   std::ifstream log(log_path);
@@ -28,7 +30,7 @@ inline std::vector<SystemCall> system_calls_in_log(const std::string& log_path,
     if (line.empty() || paren == std::string::npos || line[0] == '+' || line[0] == '-') continue;
     const std::string name = line.substr(0, paren);
     const int nth = ++seen[name];
-    in_window = in_window || line.find(from) != std::string::npos;
+    in_window = in_window || (name != "execve" && line.find(from) != std::string::npos);
     if (in_window) calls.push_back({name, nth});
   }
   return calls;

@@ -1,0 +1,17 @@
+// Where the renderer's 80 x 25 screen lies on the terminal: centred on a
+// larger one, and on one of 24 rows which row of video memory is left out.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::terminal::render {
+
+// Places the screen on a terminal of the current size.
+void place();
+
+// On 24 rows: the row of video memory (`cells`, 25 rows of 80 character
+// and attribute pairs) that the terminal does without this time; never the
+// cursor's row.
+int choose_left_out(const uint8_t* cells, int cursor_row);
+
+}  // namespace pc::terminal::render

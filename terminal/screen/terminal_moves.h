@@ -1,0 +1,40 @@
+// The cursor moves of the renderer: from where the terminal's cursor is to
+// where the next change must go, the cheapest the terminal offers (home,
+// cup, hpa, vpa, cuf, cub, single steps, CR and line feeds), and the
+// cursor's place tracked as the terminal moves it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "terminal/screen/terminal_screen_state.h"
+
+namespace pc::terminal::render {
+
+// One candidate of a move: up to three pieces sent one after another.
+struct Move {
+  const char* piece[3] = {nullptr, nullptr, nullptr};
+  int repeat = 1;  // the first piece this many times
+  size_t cost = SIZE_MAX;
+};
+
+// The cheapest move to a terminal row and column from where the cursor is.
+Move cheapest_move(int row, int column);
+
+// The cursor to a terminal row and column from elsewhere.
+void move_cursor(int row, int column);
+
+// The cursor to a terminal row and column, unless it is there.
+inline void cursor_to(int row, int column) {
+  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+  move_cursor(row, column);
+}
+
+// The cursor after `count` characters. After one in the terminal's last
+// column it has wrapped, or waits to; either way it is not to be counted on.
+inline void advance(int count) {
+  screen.cursor_column += count;
+  if (screen.cursor_column >= screen.columns) screen.cursor_known = false;
+}
+
+}  // namespace pc::terminal::render

@@ -1,0 +1,10 @@
+// The notice the renderer shows instead of the screen on a terminal too
+// small for it: how large the terminal must be and how to leave.
+#pragma once
+
+namespace pc::terminal::render {
+
+// Draws the notice, unless the terminal shows it already.
+void show_notice();
+
+}  // namespace pc::terminal::render

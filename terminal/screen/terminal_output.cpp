@@ -1,0 +1,98 @@
+// The output buffer: one write per update, padding through terminfo, and
+// adjacent renditions merged into one SGR.
+#include "terminal/screen/terminal_output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "terminal/screen/terminal_terminfo.h"
+
+namespace pc::terminal::render {
+
+Output out;
+
+void output_start(int fd, bool padding) {
+  out.length = 0;
+  out.sgr_start = SIZE_MAX;
+  out.fd = fd;
+  out.padding = padding;
+}
+
+void flush() {
+  size_t done = 0;
+  while (done < out.length) {
+    const ssize_t written = write(out.fd, out.bytes + done, out.length - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by another program: the terminal is
+      // only slow, and the shadow copy counts on the whole update.
+      pollfd ready{out.fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+    } else {
+      break;  // the terminal is gone; the input side notices
+    }
+  }
+  out.length = 0;
+  out.sgr_start = SIZE_MAX;
+}
+
+namespace {
+
+int append_char(int c) {
+  const char byte = static_cast<char>(c);
+  append(&byte, 1);
+  return c;
+}
+
+bool padded(const char* s) {
+  return out.padding && std::strstr(s, "$<") != nullptr;
+}
+
+// "ESC [ parameters m" and nothing else.
+bool is_plain_sgr(const char* s, size_t length) {
+  if (length < 3 || s[0] != '\x1b' || s[1] != '[' || s[length - 1] != 'm') return false;
+  for (size_t i = 2; i + 1 < length; ++i)
+    if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
+  return true;
+}
+
+}  // namespace
+
+void put(const char* s) {
+  if (s == nullptr) return;
+  if (padded(s)) {
+    terminfo_put_padded(s, append_char);
+    out.sgr_start = SIZE_MAX;
+    return;
+  }
+  append(s, std::strlen(s));
+}
+
+void put_sgr(const char* s) {
+  if (s == nullptr) return;
+  const size_t length = std::strlen(s);
+  if (padded(s)) {
+    put(s);
+    return;
+  }
+  if (out.sgr_start != SIZE_MAX && is_plain_sgr(s, length) &&
+      out.length + length <= Output::capacity) {
+    out.bytes[out.length - 1] = ';';  // the first one's final m
+    std::memcpy(out.bytes + out.length, s + 2, length - 2);
+    out.length += length - 2;
+    return;  // sgr_start stays: the merged sequence still ends the buffer
+  }
+  append(s, length);
+  // A capability that ends in a plain SGR (sgr0 is often "ESC ( B ESC [ m")
+  // can take the next one's parameters.
+  const char* last_escape = std::strrchr(s, '\x1b');
+  if (last_escape != nullptr && is_plain_sgr(last_escape, length - (last_escape - s)))
+    out.sgr_start = out.length - (length - (last_escape - s));
+}
+
+}  // namespace pc::terminal::render

@@ -1,0 +1,50 @@
+// The output buffer of the renderer: everything an update sends is
+// gathered here and goes out in one write. Capabilities go in with
+// terminfo's padding where they ask for it, and renditions that follow one
+// another become one SGR. It knows bytes, not what they draw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace pc::terminal::render {
+
+struct Output {
+  static constexpr size_t capacity = 64 * 1024;
+  char bytes[capacity];
+  size_t length = 0;
+  size_t sgr_start = SIZE_MAX;  // a select graphic rendition ends the buffer here
+  int fd = -1;
+  bool padding = false;  // some capability asks for delays
+};
+extern Output out;
+
+// An empty buffer for the terminal on `fd`; `padding` when any capability
+// asks for delays.
+void output_start(int fd, bool padding);
+
+// Writes the buffer whole, waiting out a slow terminal.
+void flush();
+
+inline void append(const char* bytes, size_t length) {
+  if (out.length + length > Output::capacity) flush();
+  std::memcpy(out.bytes + out.length, bytes, length);
+  out.length += length;
+  out.sgr_start = SIZE_MAX;
+}
+
+// A capability as it is; padding through terminfo's delays.
+void put(const char* s);
+
+// A rendition capability: when it is a plain SGR and the buffer ends in one,
+// the two become one sequence with both parameter lists.
+void put_sgr(const char* s);
+
+// The length a capability costs, padding counted as its text: a move that
+// needs padding is dear.
+inline size_t cost(const char* s) {
+  return s == nullptr ? SIZE_MAX / 4 : std::strlen(s);
+}
+
+}  // namespace pc::terminal::render

@@ -1,0 +1,267 @@
+// The row diff: runs of changed cells found and each sent the cheapest way
+// (an erase to the end of the row, an erase of characters, a repeat, the
+// glyphs themselves), and the terminal's bottom-right cell written without
+// scrolling.
+#include "terminal/screen/terminal_rows.h"
+
+#include <cstring>
+
+#include "terminal/screen/terminal_formats.h"
+#include "terminal/screen/terminal_moves.h"
+#include "terminal/screen/terminal_output.h"
+#include "terminal/screen/terminal_pen.h"
+
+namespace pc::terminal::render {
+namespace {
+
+// The terminal's bottom-right cell scrolls the screen when the terminal
+// wraps at once (am without xenl): written with the margins off, or one
+// cell to the left and pushed into place by an inserted blank, or not at
+// all.
+bool bottom_right(int row, int column) {
+  return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
+         !screen.cap.xenl;
+}
+
+// The glyph of a cell where the cursor stands, in its rendition.
+void put_glyph(uint8_t character, uint8_t attribute) {
+  const Glyph& g = glyph_of(character, attribute);
+  pen_to(screen.looks[attribute].pen);
+  if (!is_space(g)) alternate_to(g.alternate);
+  append(g.bytes, g.length);
+}
+
+// The bottom-right cell without margins to turn off: its glyph written in
+// the cell to its left, a blank inserted there to push it into the corner,
+// and the left cell (`before`: character, attribute) written again. False
+// when the terminal cannot insert.
+bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
+                           const uint8_t* before) {
+  if (screen.cap.ich1 == nullptr || before == nullptr || column < 1) return false;
+  cursor_to(row, column - 1);
+  put_glyph(character, attribute);
+  advance(1);
+  cursor_to(row, column - 1);
+  put(screen.cap.ich1);
+  put_glyph(before[0], before[1]);
+  advance(1);
+  return true;
+}
+
+void send_cell(int row, int column, uint8_t character, uint8_t attribute,
+               const uint8_t* before = nullptr) {
+  const Glyph& g = glyph_of(character, attribute);
+  const bool space = is_space(g);
+  const bool corner = bottom_right(row, column);
+  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
+    send_corner_by_insert(row, column, character, attribute, before);
+    return;
+  }
+  cursor_to(row, column);
+  pen_to(screen.looks[attribute].pen);
+  if (!space) alternate_to(g.alternate);
+  if (corner) put(screen.cap.rmam);
+  append(g.bytes, g.length);
+  if (corner) put(screen.cap.smam);
+  advance(1);
+}
+
+// A glyph goes out as it is in the character set the terminal has now: a
+// space in either set, anything in UTF-8, else a glyph of the set that is on.
+bool in_current_set(const Glyph& g) {
+  return g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0);
+}
+
+// What an erase leaves is a space in this look: neither underline nor
+// reverse, and a background that is the terminal's own or one the terminal
+// erases with (bce). Without bce an erase shows the terminal's default
+// background, whatever the pen.
+bool erase_shows(const Look& look) {
+  return look.erasable && (screen.cap.bce || look.pen.background < 0);
+}
+
+// One row being compared: the video memory row it must show and the shadow
+// copy of what it shows.
+struct RowDiff {
+  const uint8_t* line;
+  uint8_t* shown;
+  bool known;  // the shadow copy holds the row
+  int row;     // the terminal row
+  int tail = -1;
+
+  bool changed(int c) const {
+    return !known || shown[c * 2] != line[c * 2] || shown[c * 2 + 1] != line[c * 2 + 1];
+  }
+  bool same_cell(int a, int b) const {
+    return line[a * 2] == line[b * 2] && line[a * 2 + 1] == line[b * 2 + 1];
+  }
+  void mark_sent(int c, int count) {
+    std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(count) * 2);
+  }
+  // Where the row's last run of one cell begins: from there on an erase to
+  // the end of the row can stand for the rest. Found when first needed.
+  int tail_of_row() {
+    if (tail < 0) {
+      tail = width - 1;
+      while (tail > 0 && same_cell(tail - 1, tail)) --tail;
+    }
+    return tail;
+  }
+  // The run of the same cell from `c` on that all needs sending.
+  int run_at(int c) const {
+    int run = 1;
+    while (c + run < width && same_cell(c + run, c) && changed(c + run)) ++run;
+    return run;
+  }
+};
+
+// No move is longer than this many bytes, so no longer gap is worth
+// writing again.
+constexpr int max_rewrite = 8;
+
+// The unchanged cells between the cursor and cell `c`, written again when
+// that is shorter than a move: they need the pen and the character set the
+// terminal has.
+void rewrite_gap(const RowDiff& d, int c, int column) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
+      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
+      !screen.pen_known)
+    return;
+  const int from = screen.cursor_column - screen.left;
+  size_t bytes = 0;
+  for (int k = from; k < c; ++k) {
+    const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
+    if (!same_pen(screen.looks[d.line[k * 2 + 1]].pen, screen.pen) || !in_current_set(g)) return;
+    bytes += g.length;
+  }
+  if (bytes >= cheapest_move(d.row, column).cost) return;
+  for (int k = from; k < c; ++k) {
+    const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
+    append(g.bytes, g.length);
+  }
+  advance(c - from);
+}
+
+// An erase to the end of the row where the rest of it is all this space:
+// the cells it covers, or 0 when it is not shorter than `literal`.
+int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
+  if (screen.left + width != screen.columns || screen.cap.el == nullptr) return 0;
+  if (c < d.tail_of_row() || cost(screen.cap.el) >= literal) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  put(screen.cap.el);
+  d.mark_sent(c, width - c);
+  return width - c;
+}
+
+// A run of this space erased in place; the cursor stays, and the next
+// change is a move on from here.
+int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
+  if (run < 2 || screen.cap.ech == nullptr) return 0;
+  const char* ech = formatted(ech_cache, screen.cap.ech, run);
+  if (cost(ech) + 3 >= literal) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  put(ech);
+  d.mark_sent(c, run);
+  return run;
+}
+
+// A run as its glyph and a repeat of it. The repeat stops short of the last
+// two columns: libvterm (the terminal of Neovim, among others) wraps the
+// character after a repeat that ends next to the last column one cell
+// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
+// character of more, and what follows would land where the run should have
+// been (curses repeats none in UTF-8).
+int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
+  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  // The capability takes the character as one byte, in front of the repeat
+  // itself, which repeats the last character.
+  const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
+  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return 0;
+  const size_t repeat_cost = g.length + std::strlen(rep + 1);
+  if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
+  cursor_to(d.row, column);
+  pen_to(look.pen);
+  if (!is_space(g)) alternate_to(g.alternate);
+  append(g.bytes, g.length);
+  put(rep + 1);
+  advance(repeat);
+  d.mark_sent(c, repeat);
+  return repeat;
+}
+
+// Most cells follow the one before in the same rendition: the glyph alone,
+// without looking at moves and pens, and the changed cells after it in the
+// same rendition the same way, as long as none begins a run of its own (a
+// repeat or an erase) or needs the other character set: nothing else would
+// be weighed for them, so they are not weighed one by one. The cells sent,
+// or 0 when the cursor, the pen or the set is not already right.
+int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column != column ||
+      !screen.pen_known || !same_pen(look.pen, screen.pen) || !in_current_set(g) ||
+      column + 1 >= screen.columns || out.length + sizeof g.bytes > Output::capacity)
+    return 0;
+  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  out.length += g.length;
+  out.sgr_start = SIZE_MAX;
+  ++screen.cursor_column;
+  const int first = c;
+  const uint8_t attribute = d.line[c * 2 + 1];
+  d.shown[c * 2] = d.line[c * 2];
+  d.shown[c * 2 + 1] = attribute;
+  ++c;
+  const bool erases = erase_shows(look);
+  while (c < width && d.line[c * 2 + 1] == attribute) {
+    if (!d.changed(c)) break;
+    if (c + 1 < width && d.same_cell(c + 1, c) && d.changed(c + 1)) break;
+    const Glyph& h = glyph_of(d.line[c * 2], attribute);
+    if (h.space ? erases : !in_current_set(h)) break;
+    if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
+      break;
+    std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
+    out.length += h.length;
+    ++screen.cursor_column;
+    d.shown[c * 2] = d.line[c * 2];
+    d.shown[c * 2 + 1] = attribute;
+    ++c;
+  }
+  return c - first;
+}
+
+}  // namespace
+
+void send_row(int t, const uint8_t* line) {
+  RowDiff d{line, screen.shown[t], screen.known[t], screen.top + t};
+  int c = 0;
+  while (c < width) {
+    if (!d.changed(c)) {
+      ++c;
+      // Unchanged cells four at a time.
+      while (c + 4 <= width && std::memcmp(line + c * 2, d.shown + c * 2, 8) == 0) c += 4;
+      continue;
+    }
+    const uint8_t character = line[c * 2], attribute = line[c * 2 + 1];
+    const int column = screen.left + c;
+    rewrite_gap(d, c, column);
+    const int run = d.run_at(c);
+    const Glyph& g = glyph_of(character, attribute);
+    const Look& look = screen.looks[attribute];
+    const bool erasable = is_space(g) && erase_shows(look);
+    const size_t literal = g.length * static_cast<size_t>(run);
+    int sent = erasable ? send_erase_to_end(d, c, column, look, literal) : 0;
+    if (sent == 0 && erasable) sent = send_erase(d, c, column, run, look, literal);
+    if (sent == 0) sent = send_repeat(d, c, column, run, g, look);
+    if (sent == 0) sent = send_in_pen(d, c, column, g, look);
+    if (sent == 0) {
+      send_cell(d.row, column, character, attribute, c > 0 ? line + (c - 1) * 2 : nullptr);
+      d.mark_sent(c, 1);
+      sent = 1;
+    }
+    c += sent;
+  }
+  screen.known[t] = true;
+}
+
+}  // namespace pc::terminal::render

@@ -1,0 +1,16 @@
+// The row diff of the renderer: one terminal row of the screen compared
+// with the video memory row it must show, and the cells that differ sent
+// with the cheapest erases, repeats and rewrites, the shadow copy kept as
+// the terminal then shows.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::terminal::render {
+
+// Sends the cells of terminal row `t` of the screen that differ from what
+// it shows; `line` is the video memory row, 80 character and attribute
+// byte pairs.
+void send_row(int t, const uint8_t* line);
+
+}  // namespace pc::terminal::render
