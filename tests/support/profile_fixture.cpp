@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,36 @@ bool ProfileTest::become_ordinary_user() {
     return false;
   }
   return ::geteuid() != 0;
+}
+
+bool ProfileTest::can_change_users() {
+  if (::geteuid() == 0 && as_user(user_b, [] { return std::string("ok"); }) == "ok") return true;
+  [] { GTEST_SKIP() << "two users in one directory need root, to run a task as each of them"; }();
+  return false;
+}
+
+std::string as_user(uid_t uid, const std::function<std::string()>& task) {
+  int words[2];
+  if (::pipe(words) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(words[0]);
+    std::string result = "cannot become the user";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0) result = task();
+    for (size_t done = 0; done < result.size();) {
+      const ssize_t n = ::write(words[1], result.data() + done, result.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(words[1]);
+  std::string result;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(words[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
+  ::close(words[0]);
+  ::waitpid(child, nullptr, 0);
+  return result;
 }
 
 Bytes image_of(const Profile& p) {
