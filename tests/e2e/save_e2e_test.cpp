@@ -1,6 +1,6 @@
 // Saving in a pseudo-terminal where the system refuses: a full file system
-// that is mended while the program waits, a file-size limit, and standard
-// error closed. The message on row 24, the user's changes kept for a second
+// that is mended while the program waits, file-size limits down to none, and
+// standard error closed. The message on row 24, the user's changes kept for a second
 // try, what is printed after the full screen, the exit status, the terminal
 // given back and no stray file. And where another program changes the
 // profile while it is on the screen: the question before saving over it.
@@ -154,27 +154,34 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   expect_terminal_given_back(term);
 }
 
+// Under any file-size limit, even none at all or one shorter than the
+// messages: the save fails as a full disk does, and "error message" and the
+// cause are printed whole once the screen is given back, for what holds
+// them meanwhile is no file the limit applies to.
 TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
-  write_stored_profile();
-  const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
-  PtyOptions o = options();
-  o.program = "/usr/bin/prlimit";
-  o.arguments = {"--fsize=100", e2e::ov5setup_path};
-  if (access(o.program.c_str(), X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
-  PtyTerminal term;
-  ASSERT_TRUE(term.start(o)) << term.error();
-  turn_sound_off_and_save(term);
-  expect_failure_shown(term, "File too large");
-  leave_without_saving(term);
-  ASSERT_TRUE(term.exit_status()->exited) << "not ended by SIGXFSZ";
-  EXPECT_EQ(term.exit_status()->code, 1);
-  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
-  EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
-  EXPECT_NE(after_full_screen(term).find(
-                "error message\r\nov5setup: cannot save OV5.PRO: File too large\r\n"),
-            std::string::npos)
-      << after_full_screen(term);
-  expect_terminal_given_back(term);
+  for (const char* limit : {"--fsize=100", "--fsize=10", "--fsize=0"}) {
+    SCOPED_TRACE(limit);
+    write_stored_profile();
+    const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
+    PtyOptions o = options();
+    o.program = "/usr/bin/prlimit";
+    o.arguments = {limit, e2e::ov5setup_path};
+    if (access(o.program.c_str(), X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(o)) << term.error();
+    turn_sound_off_and_save(term);
+    expect_failure_shown(term, "File too large");
+    leave_without_saving(term);
+    ASSERT_TRUE(term.exit_status()->exited) << "not ended by SIGXFSZ";
+    EXPECT_EQ(term.exit_status()->code, 1);
+    EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
+    EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
+    EXPECT_NE(after_full_screen(term).find(
+                  "error message\r\nov5setup: cannot save OV5.PRO: File too large\r\n"),
+              std::string::npos)
+        << after_full_screen(term);
+    expect_terminal_given_back(term);
+  }
 }
 
 TEST_F(SaveRefused, WithStandardErrorClosedTheMessageStillReachesStandardOutput) {
