@@ -22,6 +22,8 @@ using profile_io::Descriptor;
 
 // As many links as the kernel follows in one path (MAXSYMLINKS).
 constexpr int max_links = 40;
+// Walks of a path that another program's saves keep changing.
+constexpr int max_walks = 16;
 
 // The kernel's protected-symlinks rule (fs/namei.c, may_follow_link): a
 // link is followed when its owner is the one following it, when its
@@ -186,9 +188,15 @@ const char* profile_cause_text(int cause) {
 }
 
 int find_profile_place(const char* path, ProfilePlace& place) {
-  const int cause = walk_to_place(path, place);
-  if (cause != 0 || !place.exists || place.file.is_open()) return cause;
-  return kernel_agrees(path, place);
+  // Another program's save that puts its file in the profile's place
+  // between the two walks makes them differ: the walk is made again, as
+  // often as a run of such saves could need.
+  for (int attempt = 1;; ++attempt) {
+    const int cause = walk_to_place(path, place);
+    if (cause != 0 || !place.exists || place.file.is_open()) return cause;
+    const int kernel = kernel_agrees(path, place);
+    if ((kernel != EAGAIN && kernel != ENOENT) || attempt == max_walks) return kernel;
+  }
 }
 
 int open_place_for_reading(const ProfilePlace& place, bool waiting) {

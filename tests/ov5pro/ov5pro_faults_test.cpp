@@ -193,11 +193,11 @@ TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
   const std::string writers = "for run in $(seq " + std::to_string(runs) +
                               "); do "
                               "  \"$OV5PRO\" new --force || exit 2; "
-                              "  \"$OV5PRO\" set OV5.PRO sound=off & "
-                              "  \"$OV5PRO\" set OV5.PRO page_width=132 & "
-                              "  \"$OV5PRO\" set OV5.PRO label_tab=7 & "
-                              "  \"$OV5PRO\" set OV5.PRO letter_text_width=60 & "
-                              "  wait; "
+                              "  \"$OV5PRO\" set OV5.PRO sound=off & a=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO page_width=132 & b=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO label_tab=7 & c=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO letter_text_width=60 & d=$!; "
+                              "  for writer in $a $b $c $d; do wait $writer || exit 3; done; "
                               "  cp OV5.PRO ../run-$run.pro || exit 2; "
                               "done";
   ASSERT_EQ(::mkdir("work", 0755), 0);

@@ -3,9 +3,11 @@
 // stamp that tells a changed profile from the one that was read.
 #include "profile/lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +72,38 @@ TEST_F(LockTest, TheStampChangesWithTheFileAndNotWithoutIt) {
   ASSERT_EQ(profile_stamp("OV5.PRO", replaced), 0);
   EXPECT_FALSE(first == replaced);
   EXPECT_EQ(profile_stamp("missing/OV5.PRO", none), ENOENT);
+}
+
+TEST_F(LockTest, TheProfileIsFoundWhileAnotherProgramKeepsSavingOverIt) {
+  // Another program renames new files into the profile's place, one after
+  // the other, while this one looks for the profile and its lock: a save
+  // that lands between a look's two walks of the path is no failure.
+  write_file("OV5.PRO", image_of(Profile{}));
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    for (int n = 0; n < 3000; ++n) {
+      const int fd = ::open("OV5.NEW", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::write(fd, "OV 5.1A ", 8) != 8 || ::close(fd) != 0 ||
+          ::rename("OV5.NEW", "OV5.PRO") != 0)
+        ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int looks = 0, failed = 0, last_cause = 0;
+  for (int status = 0; ::waitpid(saver, &status, WNOHANG) == 0;) {
+    ProfilePlace place;
+    ProfileLock lock;
+    for (const int cause :
+         {find_profile_place("OV5.PRO", place), lock_profile("OV5.PRO", lock, 0)}) {
+      ++looks;
+      if (cause != 0) {
+        ++failed;
+        last_cause = cause;
+      }
+    }
+  }
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(failed, 0) << "of " << looks << ", the last " << profile_cause_text(last_cause);
 }
 
 }  // namespace
