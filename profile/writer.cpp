@@ -295,12 +295,17 @@ bool carry_over(const OldFile& old, const NewFile& fresh) {
          now.st_gid == old.info.st_gid && (now.st_mode & 07777) == (old.info.st_mode & 07777);
 }
 
-// Step: the 467 bytes, on disk. 0, or the cause.
+// Step: the 467 bytes, written but not yet flushed: what the old file
+// carries goes on after them, since a write by anyone but root clears the
+// set-ID bits of the file written, and the flush then takes both to disk.
+// 0, or the cause.
 int write_new_file(NewFile& fresh) {
   ProfileFile file{fresh.fd.get()};
-  if (write_profile_items(file) != 0) return errno;
-  if (profile_io::flush_file(fresh.fd.get()) != 0) return errno;
-  return 0;
+  return write_profile_items(file) == 0 ? 0 : errno;
+}
+
+int flush_new_file(NewFile& fresh) {
+  return profile_io::flush_file(fresh.fd.get()) == 0 ? 0 : errno;
 }
 
 // Step: the whole new file gets a name beside the profile, where a rename
@@ -426,11 +431,12 @@ int16_t save_profile_file(const char* path) {
   NewFile fresh(place.directory.get());
   if (const int error = create_new_file(place, old.exists(), fresh); error != 0)
     return in_place_or_fail(path, old, error);
+  if (const int error = write_new_file(fresh); error != 0) return fail_for(path, error);
   if (old.exists() && !carry_over(old, fresh)) {
     fresh.discard();
     return save_in_place(path, old);
   }
-  if (const int error = write_new_file(fresh); error != 0) return fail_for(path, error);
+  if (const int error = flush_new_file(fresh); error != 0) return fail_for(path, error);
   if (const int error = name_new_file(place, fresh); error != 0) return fail_for(path, error);
   KeptOld kept(place.directory.get());
   if (old.exists()) keep_old(place, old, kept);
