@@ -1,8 +1,11 @@
 // The terminal benchmark: ov5setup against whiptail and dialog in the same
-// 80 x 25 pseudo-terminal, rounds interleaved so that a noisy machine hits
-// every program alike; start-up, idle cost, bytes and latency per key, the
-// lower bound of ov5setup's bytes, peak memory, and the instruction count of
-// the whole-program sessions. Figures are printed, never judged pass or fail.
+// 80 x 25 pseudo-terminal, and against its floor (a program that answers each
+// key with one write of the bytes ov5setup wrote for it, and nothing else),
+// rounds interleaved so that a noisy machine hits every program alike;
+// start-up, idle cost, bytes and latency per key, the lower bound of
+// ov5setup's bytes, peak memory, the cost per key on terminals of other
+// sizes and in a paste, and the instruction count of the whole-program
+// sessions. Figures are printed, never judged pass or fail.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -26,6 +30,9 @@
 #ifndef OV5_BENCH_BUILD
 #define OV5_BENCH_BUILD "unknown"
 #endif
+#ifndef OV5_BENCH_FLOOR_PATH
+#define OV5_BENCH_FLOOR_PATH ""
+#endif
 
 namespace bench {
 namespace {
@@ -34,12 +41,19 @@ constexpr int first_frame_quiet_ms = 50;
 constexpr int answer_quiet_ms = 20;
 constexpr int first_byte_timeout_ms = 1000;
 constexpr int idle_ms = 5000;
+// A paste is over when nothing has come for this long.
+constexpr int paste_quiet_ms = 200;
+constexpr int paste_keys_count = 1000;
+constexpr int paste_typed_keys = 100;
+// Under callgrind a key takes milliseconds: the next is typed only after.
+constexpr int callgrind_quiet_ms = 150;
 
 struct Options {
   int rounds = 5;
   std::string ov5setup = e2e::ov5setup_path;
   std::string whiptail = "/usr/bin/whiptail";
   std::string dialog = "/usr/bin/dialog";
+  std::string floor = OV5_BENCH_FLOOR_PATH;
 #ifdef OV5_SESSION_TEST_PATH
   std::string session_test = OV5_SESSION_TEST_PATH;
 #else
@@ -47,6 +61,7 @@ struct Options {
 #endif
   std::string markdown;  // a copy of the report, when named
   bool keys = false;     // every key of every run on standard error
+  bool counts = true;    // the runs under perf and callgrind before the rounds
 };
 
 // One program's figures in one round.
@@ -75,6 +90,7 @@ struct Run {
   double writes_per_key = -1;
   double user_cycles_per_key = -1;
   double kernel_cycles_per_key = -1;
+  double migrations_per_key = -1;
 };
 
 double median_of(std::vector<double> values) {
@@ -102,8 +118,8 @@ e2e::PtyOptions terminal_options(const Program& program, const std::string& dire
   options.program = program.path;
   options.arguments = program.arguments;
   options.directory = directory;
-  options.rows = 25;
-  options.columns = 80;
+  options.rows = program.rows;
+  options.columns = program.columns;
   options.term = "xterm-256color";
   options.locale = "C.UTF-8";
   return options;
@@ -156,7 +172,11 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-Run run_once(const Program& program, bool show_keys) {
+// What a program wrote: its first frame, then its answer to each key, the
+// last ending with what it wrote on its way out. The floor replays it.
+using Recording = std::vector<std::string>;
+
+Run run_once(const Program& program, bool show_keys, Recording* recording = nullptr) {
   Run run;
   const std::string directory = make_directory();
   if (directory.empty()) {
@@ -178,31 +198,47 @@ Run run_once(const Program& program, bool show_keys) {
   }
   run.startup_ms = milliseconds_between(spawned, *frame);
   run.first_frame_bytes = static_cast<double>(terminal.output().size());
+  if (recording != nullptr) recording->push_back(terminal.output());
 
   // Idle: waiting for a key.
-  const size_t before_idle = terminal.output().size();
-  const TaskCounters idle_start = task_counters(terminal.pid());
-  terminal.wait_until([] { return false; }, idle_ms);
-  const TaskCounters idle_end = task_counters(terminal.pid());
-  if (!idle_start.valid || !idle_end.valid) {
-    run.error = "no per-task counters";
-    return run;
+  if (program.idle) {
+    const size_t before_idle = terminal.output().size();
+    const TaskCounters idle_start = task_counters(terminal.pid());
+    terminal.wait_until([] { return false; }, idle_ms);
+    const TaskCounters idle_end = task_counters(terminal.pid());
+    if (!idle_start.valid || !idle_end.valid) {
+      run.error = "no per-task counters";
+      return run;
+    }
+    run.idle_cpu_us = static_cast<double>(idle_end.cpu_ns - idle_start.cpu_ns) / 1000.0;
+    run.idle_wakeups = static_cast<double>(idle_end.switches - idle_start.switches);
+    run.idle_bytes = static_cast<double>(terminal.output().size() - before_idle);
+  } else {
+    run.idle_cpu_us = run.idle_wakeups = run.idle_bytes = -1;
   }
-  run.idle_cpu_us = static_cast<double>(idle_end.cpu_ns - idle_start.cpu_ns) / 1000.0;
-  run.idle_wakeups = static_cast<double>(idle_end.switches - idle_start.switches);
-  run.idle_bytes = static_cast<double>(terminal.output().size() - before_idle);
+
+  // The keys that only lead to the measured ones, or out.
+  const auto unmeasured_key = [&](size_t i) {
+    const size_t before = terminal.output().size();
+    press(terminal, program.workload[i]);
+    wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+    if (recording != nullptr) recording->push_back(terminal.output().substr(before));
+  };
+  for (size_t i = 0; i < program.skipped_keys; ++i) unmeasured_key(i);
 
   // The workload, key by key. The last key ends the program and gives the
-  // screen back: it is typed, but left out of the figures per key.
+  // screen back: it is typed, but left out of the figures per key, as are
+  // the trailing keys before it.
   std::vector<double> latencies;
   size_t bytes = 0;
   size_t bound = 0;
   const int bells_before = terminal.bells();
   Snapshot shown = snapshot(terminal.screen());
-  const size_t measured_keys = program.workload.size() - 1;
+  const size_t measured_end = program.workload.size() - program.trailing_keys;
+  const size_t measured_keys = measured_end - program.skipped_keys;
   std::vector<double> key_ratios;
   const TaskCounters work_start = task_counters(terminal.pid());
-  for (size_t i = 0; i < measured_keys; ++i) {
+  for (size_t i = program.skipped_keys; i < measured_end; ++i) {
     const size_t before = terminal.output().size();
     const Clock::time_point sent = Clock::now();
     press(terminal, program.workload[i]);
@@ -213,6 +249,7 @@ Run run_once(const Program& program, bool show_keys) {
       latencies.push_back(milliseconds_between(sent, *answered));
     else
       run.unanswered_keys += 1;
+    if (recording != nullptr) recording->push_back(terminal.output().substr(before));
     Snapshot now = snapshot(terminal.screen());
     const size_t key_bound = lower_bound_bytes(shown, now);
     bound += key_bound;
@@ -230,8 +267,15 @@ Run run_once(const Program& program, bool show_keys) {
   const TaskCounters work_end = task_counters(terminal.pid());
   run.bells = terminal.bells() - bells_before;
   run.peak_rss_kib = static_cast<double>(peak_resident_kib(terminal.pid()));
+  for (size_t i = measured_end; i + 1 < program.workload.size(); ++i) unmeasured_key(i);
+  const size_t before_last = terminal.output().size();
   press(terminal, program.workload.back());
   if (!terminal.wait_exit(5000)) run.error = "did not end after its last key";
+  if (recording != nullptr) {
+    // Its last bytes may still be on their way when its end is seen.
+    terminal.wait_quiet(first_frame_quiet_ms, 1000);
+    recording->push_back(terminal.output().substr(before_last));
+  }
 
   run.keys = static_cast<double>(measured_keys);
   run.bytes_per_key = static_cast<double>(bytes) / run.keys;
@@ -249,17 +293,108 @@ Run run_once(const Program& program, bool show_keys) {
   return run;
 }
 
+// The recording as the floor reads it: each answer as a 4-byte length in
+// the machine's byte order and its bytes.
+bool write_recording(const Recording& recording, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& answer : recording) {
+    const uint32_t length = static_cast<uint32_t>(answer.size());
+    out.write(reinterpret_cast<const char*>(&length), sizeof length);
+    out.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+  }
+  return static_cast<bool>(out);
+}
+
+// ---- A paste: keys typed one by one, then as many again at once.
+
+struct Paste {
+  std::string error;
+  double typed_cpu_per_key_us = 0;
+  double pasted_cpu_per_key_us = 0;
+  double pasted_keys_per_second = 0;
+  double pasted_bytes_per_key = 0;
+};
+
+Paste paste_once(const Program& program) {
+  Paste paste;
+  const std::string directory = make_directory();
+  e2e::PtyTerminal terminal;
+  if (directory.empty() || !terminal.start(terminal_options(program, directory)) ||
+      !wait_answer(terminal, first_frame_quiet_ms, 5000)) {
+    paste.error = "no first frame";
+    return paste;
+  }
+  for (const Press& p : paste_opening()) {
+    press(terminal, p);
+    wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+  }
+  // The same keys typed, as a user types them.
+  const TaskCounters typed_start = task_counters(terminal.pid());
+  for (const Press& p : paste_keys(paste_typed_keys)) {
+    press(terminal, p);
+    wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+  }
+  const TaskCounters typed_end = task_counters(terminal.pid());
+  // Then all in one write, as a terminal passes a paste on.
+  std::string bytes;
+  for (const Press& p : paste_keys(paste_keys_count))
+    bytes += p.named ? terminal.key_bytes(p.key) : p.bytes;
+  const size_t before = terminal.output().size();
+  const TaskCounters pasted_start = task_counters(terminal.pid());
+  const Clock::time_point sent = Clock::now();
+  terminal.send(bytes);
+  const std::optional<Clock::time_point> answered =
+      wait_answer(terminal, paste_quiet_ms, first_byte_timeout_ms);
+  const TaskCounters pasted_end = task_counters(terminal.pid());
+  if (!typed_start.valid || !pasted_end.valid || !answered) {
+    paste.error = !answered ? "no answer to the paste" : "no per-task counters";
+    return paste;
+  }
+  paste.typed_cpu_per_key_us =
+      static_cast<double>(typed_end.cpu_ns - typed_start.cpu_ns) / 1000.0 / paste_typed_keys;
+  paste.pasted_cpu_per_key_us =
+      static_cast<double>(pasted_end.cpu_ns - pasted_start.cpu_ns) / 1000.0 / paste_keys_count;
+  paste.pasted_keys_per_second =
+      paste_keys_count / (milliseconds_between(sent, *answered) / 1000.0);
+  paste.pasted_bytes_per_key =
+      static_cast<double>(terminal.output().size() - before) / paste_keys_count;
+  terminal.press(e2e::Key::Esc);
+  wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+  terminal.send("y");
+  if (!terminal.wait_exit(5000)) paste.error = "did not end after the paste";
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  return paste;
+}
+
+// The first line a command prints, or an empty string.
+std::string command_line_output(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char line[512] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  if (!got) return "";
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // ---- Counts per key: user instructions, system calls and writes.
 
+// A count that was not taken (a processor without counters for perf, as in
+// many virtual machines) stays negative.
 struct Counts {
   bool valid = false;
-  double instructions = 0, syscalls = 0, writes = 0, user_cycles = 0, kernel_cycles = 0;
+  double instructions = -1, syscalls = -1, writes = -1, user_cycles = -1, kernel_cycles = -1,
+         migrations = -1;
   double keys = 0;
 };
 
 // The events counted, each with where its count goes. Cycles are not
 // repeatable as instructions are, but say where the processor time goes:
-// the program's own code or the kernel's work for it.
+// the program's own code or the kernel's work for it; a change of processor
+// means caches left behind.
 struct CountedEvent {
   const char* name;
   double Counts::*count;
@@ -267,55 +402,86 @@ struct CountedEvent {
 constexpr CountedEvent counted[] = {
     {"instructions:u", &Counts::instructions},     {"raw_syscalls:sys_enter", &Counts::syscalls},
     {"syscalls:sys_enter_write", &Counts::writes}, {"cycles:u", &Counts::user_cycles},
-    {"cycles:k", &Counts::kernel_cycles},
+    {"cycles:k", &Counts::kernel_cycles},          {"cpu-migrations", &Counts::migrations},
 };
 constexpr const char* counted_events =
-    "instructions:u,raw_syscalls:sys_enter,syscalls:sys_enter_write,cycles:u,cycles:k";
+    "instructions:u,raw_syscalls:sys_enter,syscalls:sys_enter_write,cycles:u,cycles:k,"
+    "cpu-migrations";
 
-// The program under `perf stat` in the pseudo-terminal, typed the keys as in
-// a timed round; the counters of the whole run, from its exec to its end.
-Counts counted_run(const Program& program, const std::vector<Press>& presses) {
-  Counts counts;
+// A program run under a counting tool in the pseudo-terminal, typed the keys
+// as in a timed round, with the tool's report in `report`; false when it did
+// not end.
+bool tool_run(const Program& program, const std::vector<Press>& presses,
+              const std::vector<std::string>& tool, int quiet_ms, std::string& report) {
   const std::string directory = make_directory();
   const std::string counters = make_directory();
-  if (directory.empty() || counters.empty()) return counts;
-  const std::string file = counters + "/perf.csv";
+  if (directory.empty() || counters.empty()) return false;
+  const std::string file = counters + "/report";
   e2e::PtyOptions options = terminal_options(program, directory);
-  options.program = "/usr/bin/perf";
-  options.arguments = {"stat", "-x,", "-o", file, "-e", counted_events, "--", program.path};
+  options.program = tool[0];
+  options.arguments.clear();
+  // "@" at the end of an argument stands for the report's file.
+  for (size_t i = 1; i < tool.size(); ++i)
+    options.arguments.push_back(!tool[i].empty() && tool[i].back() == '@'
+                                    ? tool[i].substr(0, tool[i].size() - 1) + file
+                                    : tool[i]);
+  options.arguments.push_back(program.path);
   options.arguments.insert(options.arguments.end(), program.arguments.begin(),
                            program.arguments.end());
+  bool ended = false;
   {
     e2e::PtyTerminal terminal;
-    if (terminal.start(options) && wait_answer(terminal, first_frame_quiet_ms, 5000)) {
+    if (terminal.start(options) && wait_answer(terminal, first_frame_quiet_ms, 10000)) {
       for (const Press& p : presses) {
         press(terminal, p);
-        wait_answer(terminal, answer_quiet_ms, first_byte_timeout_ms);
+        wait_answer(terminal, quiet_ms, first_byte_timeout_ms * 5);
       }
-      if (terminal.wait_exit(5000)) {
-        std::ifstream in(file);
-        std::string line;
-        int found = 0;
-        while (std::getline(in, line)) {
-          const size_t comma = line.find(',');
-          if (comma == std::string::npos || line.empty() || line[0] == '#') continue;
-          // "<not supported>": a counter this machine lacks (a virtual
-          // machine without the processor's counters), not a count of 0.
-          const double value = line[0] == '<' ? -1 : std::strtod(line.c_str(), nullptr);
-          for (const CountedEvent& event : counted)
-            if (line.find(std::string(",") + event.name + ",") != std::string::npos) {
-              counts.*event.count = value;
-              ++found;
-            }
-        }
-        counts.valid = found == static_cast<int>(std::size(counted));
-        counts.keys = static_cast<double>(presses.size());
-      }
+      ended = terminal.wait_exit(10000);
     }
+  }
+  if (ended) {
+    std::ifstream in(file);
+    report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
   std::filesystem::remove_all(counters, ignored);
+  return ended;
+}
+
+// The counters of perf stat over the whole run, from the exec to the end;
+// without hardware counters the instructions come from callgrind.
+Counts counted_run(const Program& program, const std::vector<Press>& presses) {
+  Counts counts;
+  std::string report;
+  if (!tool_run(program, presses,
+                {"/usr/bin/perf", "stat", "-x,", "-o", "@", "-e", counted_events, "--"},
+                answer_quiet_ms, report))
+    return counts;
+  std::istringstream lines(report);
+  std::string line;
+  int found = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#' || line.find(',') == std::string::npos) continue;
+    for (const CountedEvent& event : counted)
+      if (line.find(std::string(",") + event.name + ",") != std::string::npos) {
+        ++found;
+        // "<not supported>" or "<not counted>" where the value would be.
+        if (line[0] != '<') counts.*event.count = std::strtod(line.c_str(), nullptr);
+      }
+  }
+  counts.valid = found == static_cast<int>(std::size(counted));
+  counts.keys = static_cast<double>(presses.size());
+  if (counts.valid && counts.instructions < 0 &&
+      !command_line_output("command -v valgrind").empty() &&
+      tool_run(program, presses,
+               {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                "--log-file=@"},
+               callgrind_quiet_ms, report)) {
+    const size_t at = report.find("Collected :");
+    if (at != std::string::npos)
+      counts.instructions = std::strtod(report.c_str() + at + std::strlen("Collected :"), nullptr);
+  }
   return counts;
 }
 
@@ -337,9 +503,8 @@ Counts counted_per_key(const Program& program) {
   per_key.valid = true;
   per_key.keys = keys;
   for (const CountedEvent& event : counted)
-    per_key.*event.count = full.*event.count < 0 || least.*event.count < 0
-                               ? -1
-                               : (full.*event.count - least.*event.count) / keys;
+    if (full.*event.count >= 0 && least.*event.count >= 0)
+      per_key.*event.count = (full.*event.count - least.*event.count) / keys;
   return per_key;
 }
 
@@ -349,36 +514,49 @@ struct Row {
   const char* label;
   std::function<double(const Run&)> value;
   int decimals;
-  bool ratio;  // ov5setup / peer is worth printing
+  bool ratio;    // ov5setup / another program is worth printing
+  bool per_key;  // a figure of the keys, beside the floor's
 };
 
 const Row rows[] = {
-    {"start-up to the first frame, ms", [](const Run& r) { return r.startup_ms; }, 1, true},
-    {"first frame, bytes", [](const Run& r) { return r.first_frame_bytes; }, 0, true},
-    {"idle 5 s: processor time, µs", [](const Run& r) { return r.idle_cpu_us; }, 1, true},
-    {"idle 5 s: wake-ups", [](const Run& r) { return r.idle_wakeups; }, 0, true},
-    {"idle 5 s: bytes written", [](const Run& r) { return r.idle_bytes; }, 0, false},
-    {"keys measured", [](const Run& r) { return r.keys; }, 0, false},
-    {"bytes per key", [](const Run& r) { return r.bytes_per_key; }, 1, true},
-    {"lower bound, bytes per key", [](const Run& r) { return r.bound_per_key; }, 1, true},
-    {"bytes / lower bound", [](const Run& r) { return r.bytes_over_bound; }, 2, false},
+    {"start-up to the first frame, ms", [](const Run& r) { return r.startup_ms; }, 1, true, false},
+    {"first frame, bytes", [](const Run& r) { return r.first_frame_bytes; }, 0, true, false},
+    {"idle 5 s: processor time, µs", [](const Run& r) { return r.idle_cpu_us; }, 1, true, false},
+    {"idle 5 s: wake-ups", [](const Run& r) { return r.idle_wakeups; }, 0, true, false},
+    {"idle 5 s: bytes written", [](const Run& r) { return r.idle_bytes; }, 0, false, false},
+    {"keys measured", [](const Run& r) { return r.keys; }, 0, false, false},
+    {"bytes per key", [](const Run& r) { return r.bytes_per_key; }, 1, true, true},
+    {"lower bound, bytes per key", [](const Run& r) { return r.bound_per_key; }, 1, true, false},
+    {"bytes / lower bound", [](const Run& r) { return r.bytes_over_bound; }, 2, false, false},
     {"bytes / lower bound, median key", [](const Run& r) { return r.key_over_bound_median; }, 2,
-     false},
-    {"key latency, median, ms", [](const Run& r) { return r.latency_median_ms; }, 2, true},
-    {"key latency, 90th percentile, ms", [](const Run& r) { return r.latency_p90_ms; }, 2, true},
-    {"key latency, slowest key, ms", [](const Run& r) { return r.latency_max_ms; }, 2, true},
-    {"processor time per key, µs", [](const Run& r) { return r.cpu_per_key_us; }, 1, true},
-    {"user instructions per key (perf)", [](const Run& r) { return r.instructions_per_key; }, 0,
+     false, false},
+    {"key latency, median, ms", [](const Run& r) { return r.latency_median_ms; }, 3, true, true},
+    {"key latency, 90th percentile, ms", [](const Run& r) { return r.latency_p90_ms; }, 3, true,
      true},
-    {"system calls per key (perf)", [](const Run& r) { return r.syscalls_per_key; }, 2, true},
-    {"write() calls per key (perf)", [](const Run& r) { return r.writes_per_key; }, 2, true},
+    {"key latency, slowest key, ms", [](const Run& r) { return r.latency_max_ms; }, 2, true, true},
+    {"processor time per key, µs", [](const Run& r) { return r.cpu_per_key_us; }, 1, true, true},
+    {"user instructions per key", [](const Run& r) { return r.instructions_per_key; }, 0, true,
+     true},
+    {"system calls per key (perf)", [](const Run& r) { return r.syscalls_per_key; }, 2, true, true},
+    {"write() calls per key (perf)", [](const Run& r) { return r.writes_per_key; }, 2, true, true},
     {"user-space cycles per key (perf)", [](const Run& r) { return r.user_cycles_per_key; }, 0,
+     true, true},
+    {"kernel cycles per key (perf)", [](const Run& r) { return r.kernel_cycles_per_key; }, 0, true,
      true},
-    {"kernel cycles per key (perf)", [](const Run& r) { return r.kernel_cycles_per_key; }, 0, true},
-    {"keys without an answer", [](const Run& r) { return r.unanswered_keys; }, 0, false},
-    {"bells", [](const Run& r) { return r.bells; }, 0, false},
-    {"peak resident memory, KiB", [](const Run& r) { return r.peak_rss_kib; }, 0, true},
+    {"processor changes per key (perf)", [](const Run& r) { return r.migrations_per_key; }, 2, true,
+     true},
+    {"keys without an answer", [](const Run& r) { return r.unanswered_keys; }, 0, false, false},
+    {"bells", [](const Run& r) { return r.bells; }, 0, false, false},
+    {"peak resident memory, KiB", [](const Run& r) { return r.peak_rss_kib; }, 0, true, false},
 };
+
+// The rows of the smaller tables: what a key costs.
+const char* const key_rows[] = {"keys measured",
+                                "bytes per key",
+                                "key latency, median, ms",
+                                "key latency, 90th percentile, ms",
+                                "processor time per key, µs",
+                                "keys without an answer"};
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -407,27 +585,89 @@ std::string shown_spread(const std::vector<Run>& runs, const Row& row) {
          fixed(s.high, row.decimals) + ")";
 }
 
+double median_figure(const std::vector<Run>& runs, const std::function<double(const Run&)>& value) {
+  return spread_of(runs, value).median;
+}
+
 std::string shown_ratio(const std::vector<Run>& ours, const std::vector<Run>& theirs,
                         const Row& row) {
   if (!row.ratio || theirs.empty()) return "";
-  const double a = spread_of(ours, row.value).median;
-  const double b = spread_of(theirs, row.value).median;
+  const double a = median_figure(ours, row.value);
+  const double b = median_figure(theirs, row.value);
   if (a < 0 || b < 0) return "";
   if (b == 0) return a == 0 ? "=" : "–";
   return fixed(a / b, 2);
 }
 
-// The first line a command prints, or an empty string.
-std::string command_line_output(const std::string& command) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  char line[512] = {};
-  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  if (!got) return "";
-  std::string text = line;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+// A column of figures: one program's runs.
+struct Column {
+  std::string name;
+  const std::vector<Run>* runs;
+};
+
+// A column of ratios: the medians of one column over another's.
+struct RatioColumn {
+  size_t over, under;
+  bool per_key_only;  // only the figures of the keys
+};
+
+std::string table_of(const std::vector<Column>& columns, const std::vector<RatioColumn>& ratios,
+                     const std::function<bool(const Row&)>& shown_row) {
+  std::string table = "| measure |";
+  for (const Column& column : columns) table += " " + column.name + " |";
+  for (const RatioColumn& ratio : ratios)
+    table += " " + columns[ratio.over].name + " / " + columns[ratio.under].name + " |";
+  table += "\n|---|";
+  for (size_t i = 0; i < columns.size() + ratios.size(); ++i) table += "---|";
+  table += "\n";
+  for (const Row& row : rows) {
+    if (!shown_row(row)) continue;
+    table += std::string("| ") + row.label + " |";
+    for (const Column& column : columns) table += " " + shown_spread(*column.runs, row) + " |";
+    for (const RatioColumn& ratio : ratios)
+      table += " " +
+               (ratio.per_key_only && !row.per_key
+                    ? std::string()
+                    : shown_ratio(*columns[ratio.over].runs, *columns[ratio.under].runs, row)) +
+               " |";
+    table += "\n";
+  }
+  return table;
+}
+
+bool is_key_row(const Row& row) {
+  for (const char* label : key_rows)
+    if (std::strcmp(label, row.label) == 0) return true;
+  return false;
+}
+
+// The paste's figures over the rounds.
+std::string paste_table(const std::vector<Paste>& pastes) {
+  struct PasteRow {
+    const char* label;
+    double Paste::*field;
+    int decimals;
+  };
+  const PasteRow paste_rows[] = {
+      {"typed: processor time per key, µs", &Paste::typed_cpu_per_key_us, 1},
+      {"pasted: processor time per key, µs", &Paste::pasted_cpu_per_key_us, 1},
+      {"pasted: keys per second", &Paste::pasted_keys_per_second, 0},
+      {"pasted: bytes per key", &Paste::pasted_bytes_per_key, 1},
+  };
+  std::string table = "| measure | ov5setup |\n|---|---|\n";
+  for (const PasteRow& row : paste_rows) {
+    std::vector<Run> as_runs;  // the spread as the other tables show it
+    for (const Paste& paste : pastes) {
+      Run run;
+      run.error = paste.error;
+      run.cpu_per_key_us = paste.*row.field;
+      as_runs.push_back(run);
+    }
+    const Row shown{row.label, [](const Run& r) { return r.cpu_per_key_us; }, row.decimals, false,
+                    false};
+    table += std::string("| ") + row.label + " | " + shown_spread(as_runs, shown) + " |\n";
+  }
+  return table;
 }
 
 std::string file_field(const char* path, const char* name) {
@@ -564,45 +804,91 @@ std::string goal_line(const char* goal, bool known, bool met, const std::string&
          " (" + figures + ")\n";
 }
 
-std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail) {
+// The runs of every program of the rounds, for the goals; a program that
+// was not measured has none.
+struct Measured {
+  std::vector<Run> ours, whiptail, dialog, floor, floor_ppoll;
+  std::vector<Run> one_cell, one_cell_floor, one_cell_floor_ppoll;
+  std::vector<Run> rows24, rows60;
+  std::vector<Paste> pastes;
+};
+
+std::string goals(const Measured& m) {
   auto median = [](const std::vector<Run>& runs, double Run::*field) {
-    return spread_of(runs, [field](const Run& r) { return r.*field; }).median;
+    return runs.empty() ? -1 : spread_of(runs, [field](const Run& r) { return r.*field; }).median;
   };
-  const bool peer = !whiptail.empty();
-  auto ratio = [&](double Run::*field) {
-    const double theirs = peer ? median(whiptail, field) : 0;
-    return theirs > 0 ? median(ours, field) / theirs : 0;
+  // A ratio of medians, 0 when either is missing.
+  auto ratio = [&](const std::vector<Run>& ours, const std::vector<Run>& theirs,
+                   double Run::*field) {
+    const double a = median(ours, field), b = median(theirs, field);
+    return a >= 0 && b > 0 ? a / b : 0;
   };
+  const std::vector<Run>& ours = m.ours;
+  const bool peer = !m.whiptail.empty();
+  const bool floor = !m.floor.empty();
   std::string out;
-  const double cpu = ratio(&Run::cpu_per_key_us);
+  const double cpu = ratio(ours, m.whiptail, &Run::cpu_per_key_us);
   out += goal_line("processor time per key ≤ 0.6 × whiptail's", peer, cpu <= 0.6,
                    "ratio " + fixed(cpu, 2));
+  const double floor_cpu = ratio(ours, m.floor, &Run::cpu_per_key_us);
+  out += goal_line("processor time per key ≤ 1.3 × the floor's", floor, floor_cpu <= 1.3,
+                   "ratio " + fixed(floor_cpu, 2) + ", to the floor with ppoll " +
+                       fixed(ratio(ours, m.floor_ppoll, &Run::cpu_per_key_us), 2));
+  const double floor_latency = ratio(ours, m.floor, &Run::latency_median_ms);
+  out += goal_line("median key latency ≤ 1.15 × the floor's", floor, floor_latency <= 1.15,
+                   "ratio " + fixed(floor_latency, 2) + ", to the floor with ppoll " +
+                       fixed(ratio(ours, m.floor_ppoll, &Run::latency_median_ms), 2));
+  const double one_cell = ratio(m.one_cell, m.one_cell_floor, &Run::cpu_per_key_us);
+  out += goal_line("one-cell keys: processor time per key at the floor's (≤ 1.1 ×)",
+                   !m.one_cell_floor.empty(), one_cell <= 1.1,
+                   "ratio " + fixed(one_cell, 2) + ", to the floor with ppoll " +
+                       fixed(ratio(m.one_cell, m.one_cell_floor_ppoll, &Run::cpu_per_key_us), 2));
   const double instructions = median(ours, &Run::instructions_per_key);
   const bool counted = instructions >= 0;
   out += goal_line("user instructions per key (beside whiptail's; ≤ 0.25 × before: RESULTS.md)",
                    counted && peer, true,
                    counted ? fixed(instructions, 0) + ", ratio to whiptail's " +
-                                 fixed(ratio(&Run::instructions_per_key), 2)
+                                 fixed(ratio(ours, m.whiptail, &Run::instructions_per_key), 2)
                            : "perf counts no instructions on this machine");
-  const double latency = ratio(&Run::latency_median_ms);
+  const double latency = ratio(ours, m.whiptail, &Run::latency_median_ms);
   out += goal_line("median key latency ≤ 0.85 × whiptail's", peer, latency <= 0.85,
                    "ratio " + fixed(latency, 2));
-  const double p90 = ratio(&Run::latency_p90_ms);
+  const double p90 = ratio(ours, m.whiptail, &Run::latency_p90_ms);
   out += goal_line("90th percentile of key latency ≤ whiptail's", peer, p90 <= 1.0,
                    "ratio " + fixed(p90, 2));
   const double writes = median(ours, &Run::writes_per_key);
+  const double syscalls = median(ours, &Run::syscalls_per_key);
   out += goal_line("exactly one write per key", writes >= 0, writes > 0.995 && writes < 1.005,
                    fixed(writes, 2) + " per key");
-  const double syscalls = median(ours, &Run::syscalls_per_key);
-  out += goal_line("at most 4 system calls per key", syscalls >= 0, syscalls <= 4.0,
+  out += goal_line("at most 3 system calls per key", syscalls >= 0, syscalls <= 3.0,
                    fixed(syscalls, 2) + " per key");
+  for (const auto& [name, runs] :
+       {std::pair<const char*, const std::vector<Run>*>{"80 × 24", &m.rows24},
+        {"200 × 60", &m.rows60}}) {
+    const double size_cpu = ratio(*runs, ours, &Run::cpu_per_key_us);
+    const double size_latency = ratio(*runs, ours, &Run::latency_median_ms);
+    out += goal_line((std::string("per key at ") + name +
+                      ": processor time and median latency ≤ 1.1 × 80 × 25's")
+                         .c_str(),
+                     !runs->empty(), size_cpu <= 1.1 && size_latency <= 1.1,
+                     "ratios " + fixed(size_cpu, 2) + " and " + fixed(size_latency, 2));
+  }
+  std::vector<double> typed, pasted;
+  for (const Paste& paste : m.pastes)
+    if (paste.error.empty()) {
+      typed.push_back(paste.typed_cpu_per_key_us);
+      pasted.push_back(paste.pasted_cpu_per_key_us);
+    }
+  const double paste_ratio = typed.empty() ? 0 : median_of(pasted) / median_of(typed);
+  out += goal_line("a paste of 1,000 taken keys: processor time per key ≤ typed keys'",
+                   !typed.empty(), paste_ratio <= 1.0, "ratio " + fixed(paste_ratio, 2));
   const double over = median(ours, &Run::bytes_over_bound);
   out += goal_line("bytes per key ≤ 1.0 × the lower bound over the workload", true, over <= 1.0,
                    fixed(over, 2) + " × the bound");
   const double over_median = median(ours, &Run::key_over_bound_median);
   out += goal_line("median key ≤ 1.2 × its lower bound", true, over_median <= 1.2,
                    fixed(over_median, 2) + " × the bound");
-  const double start_ratio = ratio(&Run::startup_ms);
+  const double start_ratio = ratio(ours, m.whiptail, &Run::startup_ms);
   out += goal_line("start-up ≤ 0.6 × whiptail's", peer, start_ratio <= 0.6,
                    "ratio " + fixed(start_ratio, 2));
   double idle_cpu = 0, idle_wakeups = 0;
@@ -613,7 +899,7 @@ std::string goals(const std::vector<Run>& ours, const std::vector<Run>& whiptail
   out += goal_line("idle: no processor time, no wake-ups", true, idle_cpu == 0 && idle_wakeups == 0,
                    "at most " + fixed(idle_cpu, 1) + " µs and " + fixed(idle_wakeups, 0) +
                        " wake-ups in 5 s, over every round");
-  const double memory = ratio(&Run::peak_rss_kib);
+  const double memory = ratio(ours, m.whiptail, &Run::peak_rss_kib);
   out += goal_line("peak resident memory ≤ 0.7 × whiptail's", peer, memory <= 0.7,
                    "ratio " + fixed(memory, 2));
   return out;
@@ -626,6 +912,10 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.keys = true;
       continue;
     }
+    if (name == "--no-counts") {
+      options.counts = false;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (name == "--rounds")
@@ -636,6 +926,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.whiptail = value;
     else if (name == "--dialog")
       options.dialog = value;
+    else if (name == "--floor")
+      options.floor = value;
     else if (name == "--session-test")
       options.session_test = value;
     else if (name == "--markdown")
@@ -647,71 +939,167 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 int run_bench(const Options& options) {
+  Measured m;
+  // Each program of a round, and where its runs go.
   std::vector<Program> programs;
+  std::vector<std::vector<Run>*> runs_of;
   // Opening keys: ov5setup's first passes the title; closing: Esc and Y, or
   // the peers' Enter.
-  programs.push_back({"ov5setup", options.ov5setup, {}, ov5setup_workload(), 1, 2});
+  const Program ov5setup{"ov5setup", options.ov5setup, {}, ov5setup_workload(), 1, 2};
+  programs.push_back(ov5setup);
+  runs_of.push_back(&m.ours);
   std::string missing;
-  for (const auto& [name, path] :
-       {std::pair<std::string, std::string>{"whiptail", options.whiptail},
-        {"dialog", options.dialog}}) {
-    if (access(path.c_str(), X_OK) == 0)
+  for (const auto& [name, path, runs] : {std::tuple<std::string, std::string, std::vector<Run>*>{
+                                             "whiptail", options.whiptail, &m.whiptail},
+                                         {"dialog", options.dialog, &m.dialog}}) {
+    if (access(path.c_str(), X_OK) == 0) {
       programs.push_back({name, path, checklist_arguments(), checklist_workload(), 0, 1});
-    else
+      runs_of.push_back(runs);
+    } else {
       missing += " " + name;
+    }
+  }
+  const size_t counted_programs = programs.size();
+
+  // The floor replays what ov5setup wrote, recorded once before the rounds,
+  // for the workload and for the keys of one cell.
+  Program one_cell{"ov5setup, one-cell keys", options.ov5setup, {}, one_cell_workload(), 1, 2};
+  one_cell.skipped_keys = one_cell_skipped;
+  one_cell.trailing_keys = one_cell_trailing;
+  one_cell.idle = false;
+  const bool floor = !options.floor.empty() && access(options.floor.c_str(), X_OK) == 0;
+  if (!floor) missing += " the floor";
+  const std::string recordings = make_directory();
+  if (floor) {
+    const Recording workload_recording = [&] {
+      Recording r;
+      run_once(ov5setup, false, &r);
+      return r;
+    }();
+    const Recording one_cell_recording = [&] {
+      Recording r;
+      run_once(one_cell, false, &r);
+      return r;
+    }();
+    write_recording(workload_recording, recordings + "/workload");
+    write_recording(one_cell_recording, recordings + "/one-cell");
+    for (const auto& [name, arguments, runs] :
+         {std::tuple<std::string, std::vector<std::string>, std::vector<Run>*>{
+              "floor", {recordings + "/workload"}, &m.floor},
+          {"floor with ppoll", {"--ppoll", recordings + "/workload"}, &m.floor_ppoll}}) {
+      Program replay = ov5setup;
+      replay.name = name;
+      replay.path = options.floor;
+      replay.arguments = arguments;
+      replay.idle = false;
+      programs.push_back(replay);
+      runs_of.push_back(runs);
+    }
+    programs.push_back(one_cell);
+    runs_of.push_back(&m.one_cell);
+    for (const auto& [name, arguments, runs] :
+         {std::tuple<std::string, std::vector<std::string>, std::vector<Run>*>{
+              "floor, one-cell keys", {recordings + "/one-cell"}, &m.one_cell_floor},
+          {"floor with ppoll, one-cell keys",
+           {"--ppoll", recordings + "/one-cell"},
+           &m.one_cell_floor_ppoll}}) {
+      Program replay = one_cell;
+      replay.name = name;
+      replay.path = options.floor;
+      replay.arguments = arguments;
+      programs.push_back(replay);
+      runs_of.push_back(runs);
+    }
+  }
+  // The same workload on a terminal of 24 rows and on a large one.
+  for (const auto& [name, rows, columns, runs] :
+       {std::tuple<std::string, int, int, std::vector<Run>*>{"ov5setup 80 × 24", 24, 80, &m.rows24},
+        {"ov5setup 200 × 60", 60, 200, &m.rows60}}) {
+    Program sized = ov5setup;
+    sized.name = name;
+    sized.rows = rows;
+    sized.columns = columns;
+    sized.idle = false;
+    programs.push_back(sized);
+    runs_of.push_back(runs);
   }
 
   std::string report = "## Terminal benchmark\n\n" + machine_description() + "\n";
   std::fputs(report.c_str(), stdout);
   std::fprintf(stdout, "%d round%s, %s, interleaved%s...\n", options.rounds,
                options.rounds == 1 ? "" : "s",
-               programs.size() == 1 ? "ov5setup alone" : "ov5setup and its peers",
+               counted_programs == 1 ? "ov5setup alone" : "ov5setup and its peers",
                missing.empty() ? "" : (" (not installed:" + missing + ")").c_str());
   std::fflush(stdout);
 
-  for (const Program& program : programs) warm_up(program);
+  for (size_t p = 0; p < counted_programs; ++p) warm_up(programs[p]);
   // The counters first, in runs of their own: perf costs the timed rounds
   // nothing.
   std::vector<Counts> counts;
-  for (const Program& program : programs) counts.push_back(counted_per_key(program));
-  std::vector<std::vector<Run>> runs(programs.size());
+  for (size_t p = 0; p < counted_programs; ++p)
+    counts.push_back(options.counts ? counted_per_key(programs[p]) : Counts{});
   for (int round = 0; round < options.rounds; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
-      Run run = run_once(programs[p], options.keys);
-      if (counts[p].valid) {
+      Run run = run_once(programs[p], options.keys && p == 0);
+      if (p < counted_programs && counts[p].valid) {
         run.instructions_per_key = counts[p].instructions;
         run.syscalls_per_key = counts[p].syscalls;
         run.writes_per_key = counts[p].writes;
         run.user_cycles_per_key = counts[p].user_cycles;
         run.kernel_cycles_per_key = counts[p].kernel_cycles;
+        run.migrations_per_key = counts[p].migrations;
       }
       if (!run.error.empty())
         std::fprintf(stdout, "  round %d, %s: %s\n", round + 1, programs[p].name.c_str(),
                      run.error.c_str());
-      runs[p].push_back(std::move(run));
+      runs_of[p]->push_back(std::move(run));
     }
+    m.pastes.push_back(paste_once(ov5setup));
+    if (!m.pastes.back().error.empty())
+      std::fprintf(stdout, "  round %d, paste: %s\n", round + 1, m.pastes.back().error.c_str());
     std::fprintf(stdout, "  round %d of %d done\n", round + 1, options.rounds);
     std::fflush(stdout);
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(recordings, ignored);
 
-  std::string table = "\nMedians of " + std::to_string(options.rounds) +
-                      " rounds, (min–max) where they differ.\n\n| measure |";
-  for (const Program& program : programs) table += " " + program.name + " |";
-  for (size_t p = 1; p < programs.size(); ++p) table += " ov5setup / " + programs[p].name + " |";
-  table += "\n|---|";
-  for (size_t p = 1; p < 2 * programs.size(); ++p) table += "---|";
-  table += "\n";
-  for (const Row& row : rows) {
-    table += std::string("| ") + row.label + " |";
-    for (size_t p = 0; p < programs.size(); ++p) table += " " + shown_spread(runs[p], row) + " |";
-    for (size_t p = 1; p < programs.size(); ++p)
-      table += " " + shown_ratio(runs[0], runs[p], row) + " |";
-    table += "\n";
+  // The tables: ov5setup beside its peers and its floor; the keys of one
+  // cell; other terminal sizes; a paste.
+  std::vector<Column> columns = {{"ov5setup", &m.ours}};
+  std::vector<RatioColumn> ratios;
+  for (const auto& [name, runs] :
+       {std::pair<const char*, const std::vector<Run>*>{"whiptail", &m.whiptail},
+        {"dialog", &m.dialog}})
+    if (!runs->empty()) {
+      columns.push_back({name, runs});
+      ratios.push_back({0, columns.size() - 1, false});
+    }
+  if (floor) {
+    columns.push_back({"floor", &m.floor});
+    ratios.push_back({0, columns.size() - 1, true});
+    columns.push_back({"floor with ppoll", &m.floor_ppoll});
+    ratios.push_back({0, columns.size() - 1, true});
   }
-  table +=
-      "\nGoals, in this run:\n\n" +
-      goals(runs[0],
-            programs.size() > 1 && programs[1].name == "whiptail" ? runs[1] : std::vector<Run>{});
+  const std::string medians =
+      "Medians of " + std::to_string(options.rounds) + " rounds, (min–max) where they differ.\n\n";
+  std::string table = "\n" + medians + table_of(columns, ratios, [](const Row&) { return true; });
+  if (floor)
+    table += "\nKeys that change one cell (" +
+             std::to_string(m.one_cell.empty() ? 0 : static_cast<int>(m.one_cell[0].keys)) +
+             " characters typed into a text field and taken back with Backspace):\n\n" +
+             table_of({{"ov5setup", &m.one_cell},
+                       {"floor", &m.one_cell_floor},
+                       {"floor with ppoll", &m.one_cell_floor_ppoll}},
+                      {{0, 1, false}, {0, 2, false}}, is_key_row);
+  table += "\nThe workload on terminals of other sizes (the screen centred on the larger):\n\n" +
+           table_of({{"80 × 25", &m.ours}, {"80 × 24", &m.rows24}, {"200 × 60", &m.rows60}},
+                    {{1, 0, false}, {2, 0, false}}, is_key_row);
+  table += "\nA paste of " + std::to_string(paste_keys_count) +
+           " keys that are all taken (Space on one list, Down, Space on the next, Up), in one "
+           "write, against " +
+           std::to_string(paste_typed_keys) + " of them typed one by one:\n\n" +
+           paste_table(m.pastes);
+  table += "\nGoals, in this run:\n\n" + goals(m);
   std::fputs(table.c_str(), stdout);
   std::fflush(stdout);
 
@@ -739,7 +1127,8 @@ int main(int argc, char** argv) {
   if (!bench::parse_options(argc, argv, options)) {
     std::fputs(
         "usage: terminal_bench [--rounds N] [--ov5setup PATH] [--whiptail PATH] [--dialog PATH]\n"
-        "                      [--session-test PATH] [--markdown FILE] [--keys]\n",
+        "                      [--floor PATH] [--session-test PATH] [--markdown FILE] [--keys]\n"
+        "                      [--no-counts]\n",
         stderr);
     return 2;
   }

@@ -102,6 +102,31 @@ std::vector<Press> ov5setup_workload() {
   return s.take();
 }
 
+std::vector<Press> one_cell_workload() {
+  Script s;
+  s.key(Key::Enter).space().key(Key::Down, 15);  // past the title, sound off, to 15 modem init
+  for (int pass = 0; pass < 2; ++pass) s.type("ATZE1V1X4Q0&C1&D2").key(Key::Backspace, 17);
+  s.key(Key::Esc).type("y");
+  return s.take();
+}
+
+std::vector<Press> paste_opening() {
+  Script s;
+  s.key(Key::Enter).space().key(Key::Down);  // past the title, sound off, to 1 display speed
+  return s.take();
+}
+
+std::vector<Press> paste_keys(int count) {
+  Script s;
+  for (int i = 0; i < count; ++i) {
+    if (i % 2 == 0)
+      s.space();
+    else
+      s.key(i % 4 == 1 ? Key::Down : Key::Up);  // 1 display speed and 2 snow, in turn
+  }
+  return s.take();
+}
+
 std::vector<Press> checklist_workload() {
   Script s;
   for (int pass = 0; pass < 3; ++pass) {

@@ -27,10 +27,32 @@ struct Program {
   // least (past the title; out again), for counting the keys between.
   size_t opening_keys = 0;
   size_t closing_keys = 1;
+  // The terminal's size (the screen centred on a larger one).
+  int rows = 25;
+  int columns = 80;
+  // Keys typed after the first frame that only bring the program where the
+  // measured keys begin, and keys at the end, the last of which ends the
+  // program: left out of the figures per key.
+  size_t skipped_keys = 0;
+  size_t trailing_keys = 1;
+  bool idle = true;  // the idle wait is measured
 };
 
 std::vector<Press> ov5setup_workload();
 std::vector<Press> checklist_workload();
+
+// ov5setup's keys that change one cell each: characters typed into a text
+// field and taken back with Backspace. The first `one_cell_skipped` keys
+// only go there, the last `one_cell_trailing` leave.
+std::vector<Press> one_cell_workload();
+constexpr size_t one_cell_skipped = 17;
+constexpr size_t one_cell_trailing = 2;
+
+// A paste: keys that are all taken, each a small change (a list stepped on
+// and the next list toggled), `count` of them; and the keys that lead there
+// from the start.
+std::vector<Press> paste_opening();
+std::vector<Press> paste_keys(int count);
 
 // The 18-item checklist of whiptail and dialog on an 80 x 25 terminal.
 std::vector<std::string> checklist_arguments();
