@@ -699,6 +699,11 @@ std::string machine_description() {
   out << "- system: " << file_field("/etc/os-release", "PRETTY_NAME") << ", " << names.sysname
       << " " << names.release << "\n";
   out << "- ov5setup: " << OV5_BENCH_BUILD << "\n";
+  // The tree measured, as git names it when the run starts ("-dirty": with
+  // changes not committed).
+  const std::string tree =
+      command_line_output("git -C '" OV5_SOURCE_DIR "' describe --always --dirty 2>/dev/null");
+  out << "- tree: " << (tree.empty() ? "not known (no git)" : tree) << "\n";
   for (const char* package : {"whiptail", "dialog", "libtinfo6", "libncursesw6", "libslang2"}) {
     const std::string version = command_line_output(std::string("dpkg-query -W -f='${Version}' ") +
                                                     package + " 2>/dev/null");
@@ -842,8 +847,9 @@ std::string goals(const Measured& m) {
   const bool counted = instructions >= 0;
   out += goal_line("user instructions per key (beside whiptail's; ≤ 0.25 × before: RESULTS.md)",
                    counted && peer, true,
-                   fixed(instructions, 0) + ", ratio to whiptail's " +
-                       fixed(ratio(ours, m.whiptail, &Run::instructions_per_key), 2));
+                   counted ? fixed(instructions, 0) + ", ratio to whiptail's " +
+                                 fixed(ratio(ours, m.whiptail, &Run::instructions_per_key), 2)
+                           : "perf counts no instructions on this machine");
   const double latency = ratio(ours, m.whiptail, &Run::latency_median_ms);
   out += goal_line("median key latency ≤ 0.85 × whiptail's", peer, latency <= 0.85,
                    "ratio " + fixed(latency, 2));

@@ -14,6 +14,10 @@
 
 #include "ov5pro/encoding.h"
 #include "ov5pro/values.h"
+#include "profile/file_io.h"
+#include "profile/items.h"
+#include "profile/lock.h"
+#include "profile/place.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -97,8 +101,8 @@ bool unreadable(const Load& loaded) {
 std::string unreadable_reason(const char* path, const Load& loaded) {
   const ProfileReadReport& r = loaded.report;
   const std::string name = shown_name(path);
-  if (!r.opened) return name + ": " + std::strerror(r.error);
-  if (r.error != 0) return name + ": " + std::strerror(r.error);
+  if (!r.opened) return name + ": " + profile_cause_text(r.error);
+  if (r.error != 0) return name + ": " + profile_cause_text(r.error);
   if (r.bytes_taken < profile_header_size)
     return name + ": not a profile: " + std::to_string(r.bytes_taken) +
            " bytes, fewer than its 10-byte header";
@@ -115,16 +119,22 @@ std::string stop_description(const Load& loaded) {
   const ProfileRow& row = profile_rows[static_cast<size_t>(r.failed_row)];
   std::string text = "reading stopped at item " + std::to_string(row.item) + " " + row.field + ": ";
   if (r.error != 0) {
-    text += std::strerror(r.error);
+    text += profile_cause_text(r.error);
   } else {
     text += "the file ends after " + std::to_string(r.bytes_taken) +
             " bytes, within the item (bytes " + std::to_string(row.offset) + " to " +
             std::to_string(row.offset + row.size - 1) + ")";
   }
   const int16_t last = last_item_of(r.version);
-  text += row.item == last ? "; item " + std::to_string(last) + " is not read and keeps"
-                           : "; items " + std::to_string(row.item) + " to " + std::to_string(last) +
-                                 " are not read and keep";
+  // Cut within the closing half of the brackets, the opening half was read
+  // (and is among the replacements, if its check changed it).
+  const bool closing_half = row.check == ItemCheck::ClosingBracket;
+  const int16_t first = closing_half ? static_cast<int16_t>(row.item + 1) : row.item;
+  text += closing_half ? "; the closing half of item " + std::to_string(row.item) + " and" : ";";
+  const bool single = first == last && !closing_half;
+  text += single ? " item " + std::to_string(last) + " is not read and keeps"
+                 : " items " + std::to_string(first) + " to " + std::to_string(last) +
+                       " are not read and keep";
   // What they hold is what they held before the read: the built-in values,
   // unless the check of an item read (monitor_type's monochrome set) or of
   // the item cut short (held to a limit read before it) changed them.
@@ -138,7 +148,7 @@ std::string stop_description(const Load& loaded) {
     else if (unread.text)
       all_built_in = all_built_in && std::strcmp(unread.text(profile), unread.text(defaults)) == 0;
   }
-  text += all_built_in ? (row.item == last ? " its built-in value" : " their built-in values")
+  text += all_built_in ? (single ? " its built-in value" : " their built-in values")
                        : " the values they had: built-in ones, or what a check made of them";
   return text;
 }
@@ -212,7 +222,7 @@ void print_json(const char* path, const Load& loaded) {
         "\"text\": %s}%s\n",
         n, screen_of(n), quoted(utf8_from_cp437(catalogue[n].title)).c_str(),
         quoted(setting_field_name(n)).c_str(), json_value(n).c_str(),
-        quoted(utf8_from_cp437(catalogue[n].value_text)).c_str(), n + 1 < setting_count ? "," : "");
+        quoted(json_text(profile, n)).c_str(), n + 1 < setting_count ? "," : "");
   }
   std::printf("  ]\n}\n");
 }
@@ -298,7 +308,9 @@ bool gather(const std::vector<SetInput>& inputs, std::vector<Pending>& pending,
     if (!read_all(path.c_str(), text)) return false;
     const std::string origin =
         (path == "-" ? std::string("standard input") : quoted(path)) + ": line ";
-    size_t start = 0;
+    // A byte order mark that an editor put before the first line says
+    // nothing, as the CR behind each line says nothing.
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (int line_number = 1; start < text.size(); ++line_number) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
@@ -314,6 +326,103 @@ bool gather(const std::vector<SetInput>& inputs, std::vector<Pending>& pending,
     }
   }
   return true;
+}
+
+// The assignments that turn the settings of `from` into those of `to`, one
+// a line, or every setting of `to` when there is no `from`; true when it
+// printed any. In setting order: every limit a number is held to is an
+// earlier setting's, so each line is applied against the values it will
+// meet.
+bool print_assignments(Profile* from, Profile& to) {
+  bool any = false;
+  for (int16_t n = 0; n < setting_count; ++n) {
+    if (from != nullptr && same_setting(*from, to, n)) continue;
+    any = true;
+    std::printf("%s=%s\n", std::string(setting_field_name(n)).c_str(),
+                shell_word(assignment_value(to, n)).c_str());
+  }
+  return any;
+}
+
+// A FILE that is written must be a regular file, through any links, or not
+// be there yet: a save replaces nothing else, and a name in /dev or /proc
+// (/dev/stdin) is better refused by what it is than by what its link says.
+// Where the place cannot be found, the save tells why.
+bool writable_kind(const char* path) {
+  ProfilePlace place;
+  if (find_profile_place(path, place) != 0 || !place.exists || S_ISREG(place.info.st_mode))
+    return true;
+  message(shown_name(path) + ": not a regular file; nothing written");
+  return false;
+}
+
+// Whether FILE holds already, and only, the bytes a save of the profile
+// would write.
+bool holds_already(const char* path) {
+  unsigned char image[profile_file_size];
+  encode_profile(profile, image);
+  ProfilePlace place;
+  if (find_profile_place(path, place) != 0 || !place.exists) return false;
+  profile_io::Descriptor file(open_place_for_reading(place, false));
+  struct stat info {};
+  if (!file.is_open() || profile_io::inspect_file(file.get(), info) != 0 ||
+      !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(sizeof image))
+    return false;
+  unsigned char bytes[sizeof image];
+  return profile_io::read_full(file.get(), bytes, sizeof bytes) ==
+             static_cast<ssize_t>(sizeof bytes) &&
+         std::memcmp(bytes, image, sizeof bytes) == 0;
+}
+
+// A setting's value for a message: a number as it is, anything else quoted.
+std::string shown_value(Profile& p, int16_t setting) {
+  const std::string value = assignment_value(p, setting);
+  return setting_way(setting) == SettingWay::Number ? value : quoted(value);
+}
+
+// A note for each setting of the profile that reading the saved file would
+// change: a value the reader does not keep, or one that a value set after
+// it puts out of reach (label_lines above a smaller label_vertical_spacing).
+void note_read_back_changes() {
+  Profile back = read_back(profile);
+  for (int16_t n = 0; n < setting_count; ++n)
+    if (!same_when_read(profile, back, n))
+      message(std::string(setting_field_name(n)) + ": " + shown_value(profile, n) +
+              " is stored, but reading the file makes it " + shown_value(back, n) +
+              " (ov5pro check tells why)");
+}
+
+// The end of every command that writes FILE: the profile saved over it,
+// unless FILE holds those very bytes already, which it then keeps as they
+// are, its time stamps too. A dry run writes nothing and prints the
+// settings that would change, as diff prints them, against `before` (every
+// setting when FILE holds none): 0 nothing would change, 1 something would.
+int conclude(const char* path, Profile* before, bool dry_run) {
+  const bool unchanged = holds_already(path);
+  if (dry_run) {
+    Profile after = read_back(profile);
+    const bool listed = print_assignments(before, after);
+    if (output_failed()) return 2;
+    if (!unchanged && !listed)
+      message(shown_name(path) +
+              ": no setting would change, but the file would be rewritten as a 5.1A profile");
+    return unchanged ? 0 : 1;
+  }
+  if (unchanged) return 0;
+  if (save_profile_file(path) != 0) {
+    message(save_failure(path));
+    return 1;
+  }
+  return 0;
+}
+
+// The profile's lock for a command that writes it, waiting for as long as
+// another program holds it; false, after saying why, when it cannot be had.
+bool lock_for_writing(const char* path, ProfileLock& lock) {
+  const int cause = lock_profile(path, lock, lock_wait_forever);
+  if (cause == 0) return true;
+  message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause));
+  return false;
 }
 
 }  // namespace
@@ -388,30 +497,29 @@ int diff_command(const char* from, const char* to) {
   Profile a;
   Profile b;
   if (!load_whole(from, a, "", "") || !load_whole(to, b, "", "")) return 2;
-  // In setting order: every limit a number is held to is an earlier
-  // setting's, so each line is applied against the values it will meet.
-  bool differ = false;
-  for (int16_t n = 0; n < setting_count; ++n) {
-    if (same_setting(a, b, n)) continue;
-    differ = true;
-    std::printf("%s=%s\n", std::string(setting_field_name(n)).c_str(),
-                shell_word(assignment_value(b, n)).c_str());
-  }
+  const bool differ = print_assignments(&a, b);
   if (output_failed()) return 2;
   return differ ? 1 : 0;
 }
 
-int set_command(const char* path, const std::vector<SetInput>& inputs) {
+int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_run) {
+  // A dry run says 1 for "something would change", so its failures are 2.
+  const int failed = dry_run ? 2 : 1;
+  if (!writable_kind(path)) return failed;
   // Every input is read to its end before the profile is loaded: in
   // `ov5pro diff FILE - | ov5pro set FILE -` the diff is done with FILE
   // before it is read here and replaced.
   std::vector<Pending> pending;
   std::vector<std::string> refusals;
-  if (!gather(inputs, pending, refusals)) return 1;
+  if (!gather(inputs, pending, refusals)) return failed;
 
+  // Locked from the read to the save: another program's change in between
+  // would be lost. A dry run changes nothing, and waits for no one.
+  ProfileLock lock;
+  if (!dry_run && !lock_for_writing(path, lock)) return failed;
   Profile read;
   if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
-    return 1;
+    return failed;
   profile = read;
 
   std::vector<std::string> corrections;
@@ -433,29 +541,50 @@ int set_command(const char* path, const std::vector<SetInput>& inputs) {
   if (!refusals.empty()) {
     for (const std::string& refusal : refusals) message(refusal);
     message(shown_name(path) + ": nothing written");
-    return 1;
+    return failed;
   }
   for (const std::string& correction : corrections) message(correction);
+  note_read_back_changes();
+  return conclude(path, &read, dry_run);
+}
 
-  if (save_profile_file(path) != 0) {
-    message(save_failure(path));
-    return 1;
+int copy_command(const char* source, const char* path, bool dry_run) {
+  if (!writable_kind(path)) return dry_run ? 2 : 1;
+  Profile wanted;
+  if (!load_whole(source, wanted, "; nothing written", ", as the setup program replaces them"))
+    return 2;
+
+  // What FILE holds now, for the changes a dry run prints. A file that is
+  // there but holds no whole profile is replaced whole, as a missing one is
+  // made: copy is the way to mend one. Locked, as for set, from this read
+  // to the save.
+  ProfileLock lock;
+  if (!dry_run && !lock_for_writing(path, lock)) return 1;
+  Load current;
+  load(path, current);
+  Profile before = profile;
+  const bool whole = !unreadable(current) && !stopped(current);
+  if (!whole && current.report.opened) {
+    const std::string reason = unreadable(current)
+                                   ? unreadable_reason(path, current)
+                                   : shown_name(path) + ": damaged: " + stop_description(current);
+    message(reason + (dry_run ? "; copy would replace it whole" : "; copy replaces it whole"));
   }
-  return 0;
+  profile = wanted;
+  return conclude(path, whole ? &before : nullptr, dry_run);
 }
 
 int new_command(const char* path, bool force) {
+  if (!writable_kind(path)) return 1;
+  ProfileLock lock;
+  if (!lock_for_writing(path, lock)) return 1;
+  profile = Profile{};
   struct stat info {};
-  if (!force && ::lstat(path, &info) == 0) {
+  if (!force && ::lstat(path, &info) == 0 && !holds_already(path)) {
     message(shown_name(path) + " exists; ov5pro new --force replaces it");
     return 1;
   }
-  profile = Profile{};
-  if (save_profile_file(path) != 0) {
-    message(save_failure(path));
-    return 1;
-  }
-  return 0;
+  return conclude(path, nullptr, false);
 }
 
 }  // namespace ov5pro

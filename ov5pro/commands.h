@@ -28,12 +28,21 @@ struct SetInput {
   std::string_view text;
 };
 
-// Applies the assignments and saves a 5.1A file, or writes nothing: 0 saved,
-// 1 refused, the file cannot be read whole, or not saved.
-int set_command(const char* path, const std::vector<SetInput>& inputs);
+// Applies the assignments and saves a 5.1A file, or writes nothing: 0 saved
+// (or FILE held the result already and was left as it was), 1 refused, the
+// file cannot be read whole, or not saved. With `dry_run` nothing is
+// written and the settings that would change are printed as diff prints
+// them: 0 nothing would change, 1 something would, 2 refused or unreadable.
+int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_run);
 
-// Writes the built-in defaults: 0 saved, 1 refused (the file exists and
-// `force` is off) or not saved.
+// Gives `path` every setting of the profile `source` (any version; "-" is
+// standard input), making it if it is not there: 0 saved (or FILE held
+// them already), 1 not saved, 2 `source` cannot be read whole. With
+// `dry_run` as for set: 0, 1, or 2 on any error.
+int copy_command(const char* source, const char* path, bool dry_run);
+
+// Writes the built-in defaults: 0 saved (or FILE held them already), 1
+// refused (the file exists and `force` is off) or not saved.
 int new_command(const char* path, bool force);
 
 // Flushes standard output; true, after saying so, when writing it failed.

@@ -1,6 +1,10 @@
 // ov5pro: reads, checks, compares and changes Orvanta profiles from the
 // command line, by the setup program's own rules. This file reads the command
 // line, gives help, and hands over to one of the commands.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +14,7 @@
 #include "ov5pro/commands.h"
 #include "ov5pro/encoding.h"
 #include "profile/file_io.h"
-#include "profile/reader.h"
+#include "profile/items.h"
 #include "shell/about.h"
 
 namespace {
@@ -24,41 +28,58 @@ struct CommandHelp {
   const char* status;
 };
 
+// Each line of a description fits the help's second column, from column 29
+// to column 80.
 constexpr CommandHelp commands[] = {
     {"show", "show [--json] [FILE]",
-     "every setting by screen, its title and its value as\n"
-     "the setup program shows it; --json gives one object\n"
-     "per setting (number, screen, title, field, value, text)",
+     "every setting by screen, its title and its value\n"
+     "as the setup program shows it; --json gives one\n"
+     "object per setting (number, screen, title, field,\n"
+     "value, text)",
      "0 shown, 1 shown but the file is damaged,\n"
      "2 the file cannot be read"},
     {"check", "check [FILE]",
      "what the reader did with the file: the values it\n"
      "replaced and where a damaged file stops",
-     "0 nothing replaced, 1 values replaced or the file is\n"
-     "damaged, 2 the file cannot be read"},
+     "0 nothing replaced, 1 values replaced or the file\n"
+     "is damaged, 2 the file cannot be read"},
     {"diff", "diff FILE1 FILE2",
-     "the assignments NAME=VALUE, one a line and quoted for\n"
-     "a POSIX shell, that turn the settings of FILE1 into\n"
-     "those of FILE2, for set to read; nothing when they\n"
-     "hold the same settings",
-     "0 the same settings, 1 they differ, 2 a file cannot\n"
-     "be read whole"},
-    {"set", "set FILE [NAME=VALUE | - | --from LIST]...",
+     "the assignments NAME=VALUE, one a line and quoted\n"
+     "for a POSIX shell, that turn the settings of FILE1\n"
+     "into those of FILE2, for set to read; nothing when\n"
+     "they hold the same settings",
+     "0 the same settings, 1 they differ, 2 a file\n"
+     "cannot be read whole"},
+    {"set", "set [-n] FILE [NAME=VALUE | - | --from LIST]...",
      "change settings and save a 5.1A profile; NAME is a\n"
-     "field name (page_width) or a setting number (0 to 72),\n"
-     "VALUE what show or show --json gives, or what you would\n"
-     "choose on the screen: an option (OFF, DD-MM-YYYY), a\n"
-     "colour pair (LT CYAN ON BLUE), a text, a number, or the\n"
-     "stored value of an option or colour (sound=0); \"-\" and\n"
-     "--from LIST read assignments one a line (# comments,\n"
-     "shell quoting) from standard input or LIST, in their\n"
-     "place; without assignments the file is rewritten as 5.1A",
-     "0 saved, 1 an assignment refused, the file cannot be\n"
-     "read whole, or the save failed: nothing written"},
+     "field name (page_width) or a setting number (0 to\n"
+     "72), VALUE what show or show --json gives, or what\n"
+     "you would choose on the screen: an option (OFF,\n"
+     "DD-MM-YYYY), a colour pair (LT CYAN ON BLUE), a\n"
+     "text, a number, or the stored value of an option\n"
+     "or colour (sound=0); a value a profile may hold is\n"
+     "stored as it is; \"-\" and --from LIST read\n"
+     "assignments one a line (# comments, shell\n"
+     "quoting) from standard input or LIST, in their\n"
+     "place; without assignments the file is rewritten\n"
+     "as 5.1A",
+     "0 saved, or nothing to change; 1 an assignment\n"
+     "refused, the file cannot be read whole, or the\n"
+     "save failed: nothing written; with -n 0 nothing\n"
+     "would change, 1 something would, 2 an error"},
+    {"copy", "copy [-n] SOURCE FILE",
+     "give FILE every setting of the profile SOURCE (any\n"
+     "version; \"-\" is standard input) and save it as\n"
+     "5.1A, making FILE if it is not there",
+     "0 saved, or nothing to change; 1 the save failed;\n"
+     "2 SOURCE cannot be read whole: nothing written;\n"
+     "with -n 0 nothing would change, 1 something\n"
+     "would, 2 an error"},
     {"new", "new [--force] [FILE]",
      "write the built-in defaults; an existing file is\n"
      "replaced only with --force",
-     "0 saved, 1 the file exists or the save failed"},
+     "0 saved, or the file holds them already; 1 the\n"
+     "file exists or the save failed"},
     {"help", "help [COMMAND]", "this help, or the help of one command", "0"},
 };
 
@@ -96,7 +117,8 @@ std::string help_text() {
       "Usage: ov5pro COMMAND [OPTION]... [ARGUMENT]...\n"
       "Read, check, compare and change an Orvanta 5.1 profile (OV5.PRO) by the rules\n"
       "of the setup program ov5setup. FILE is \"OV5.PRO\" unless given; a FILE that\n"
-      "is only read may be \"-\", standard input.\n"
+      "is only read may be \"-\", standard input. A file that already holds what\n"
+      "set, copy or new would write is left as it is.\n"
       "\n"
       "Commands:\n";
   for (const CommandHelp& c : commands) text += list_entry(c.synopsis, c.description, 29);
@@ -106,6 +128,8 @@ std::string help_text() {
       "  --json                     show: the JSON form\n"
       "  --force                    new: replace an existing file\n"
       "  --from LIST                set: read assignments from the file LIST\n"
+      "  -n, --dry-run              set, copy: print the settings that would change,\n"
+      "                             as diff does, and write nothing\n"
       "  --help                     show this help and exit\n"
       "  --version                  show the version and exit\n"
       "\n"
@@ -113,8 +137,8 @@ std::string help_text() {
   for (const CommandHelp& c : commands)
     if (std::strcmp(c.name, "help") != 0) text += list_entry(c.name, c.status, 9);
   text +=
-      "  2 for a usage error or a failed write on standard output, whatever the\n"
-      "  command; a failed save is 1 for set and new alike.\n"
+      "  2 for a usage error, or standard output closed or failing, whatever the\n"
+      "  command; a failed save is 1 for set, copy and new alike.\n"
       "\n"
       "See ov5pro(1) and ov5setup(1).\n";
   return text;
@@ -123,7 +147,7 @@ std::string help_text() {
 std::string command_help(const CommandHelp& c) {
   return std::string("Usage: ov5pro ") + c.synopsis + "\n  " + indented(c.description, 2) +
          "\n\nExit status:\n  " + indented(c.status, 2) +
-         "\n  2 a usage error or a failed write on standard output\n\nSee ov5pro(1).\n";
+         "\n  2 a usage error, or standard output closed or failing\n\nSee ov5pro(1).\n";
 }
 
 std::string version_text() {
@@ -145,7 +169,18 @@ int usage_error(const std::string& problem, const CommandHelp* command = nullptr
   return 2;
 }
 
+// Whether standard output was closed when the program started, before
+// prepare_process put /dev/null in its place: what a command prints would
+// be lost there, and the command must not seem to have done its work.
+bool output_closed = false;
+
+int closed_output() {
+  std::fputs("ov5pro: standard output is closed\n", stderr);
+  return 2;
+}
+
 int print(const std::string& text) {
+  if (output_closed) return closed_output();
   std::fputs(text.c_str(), stdout);
   return ov5pro::output_failed() ? 2 : 0;
 }
@@ -153,14 +188,19 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  output_closed = ::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
   profile_io::prepare_process();
   // Operands, and "-" and --from in their place among set's assignments.
   std::vector<ov5pro::SetInput> operands;
   bool json = false;
   bool force = false;
   bool from = false;
+  bool dry_run = false;
   bool help = false;
   bool options_ended = false;
+  // The first fault of the command line, told with the usage of the
+  // command once it is known (it may come after the option).
+  std::string problem;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -170,38 +210,49 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
-      return print(version_text());
+      if (problem.empty()) return print(version_text());
     } else if (arg == "--json") {
       json = true;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "-n" || arg == "--dry-run") {
+      dry_run = true;
     } else if (arg == "--from" || arg.substr(0, 7) == "--from=") {
       std::string_view list = arg.substr(6);
       if (list.empty()) {
-        if (i + 1 == argc) return usage_error("--from needs a file of assignments");
-        list = argv[++i];
+        if (i + 1 < argc) list = argv[++i];
       } else {
         list.remove_prefix(1);
       }
-      if (list.empty()) return usage_error("--from needs a file of assignments");
+      if (list.empty()) {
+        if (problem.empty()) problem = "--from needs a file of assignments";
+        continue;
+      }
       operands.push_back({true, list});
       from = true;
-    } else {
-      return usage_error("unknown option " + ov5pro::quoted(arg));
+    } else if (problem.empty()) {
+      problem = "unknown option " + ov5pro::quoted(arg);
     }
   }
 
   const std::string_view command_name = operands.empty() ? "" : operands.front().text;
-  const CommandHelp* command = find_command(command_name);
+  const CommandHelp* command =
+      operands.empty() || operands.front().lines ? nullptr : find_command(command_name);
+  if (!problem.empty()) return usage_error(problem, command);
   if (help) return print(command != nullptr ? command_help(*command) : help_text());
   if (operands.empty()) return usage_error("no command given");
-  if (command == nullptr || operands.front().lines)
-    return usage_error("unknown command " + ov5pro::quoted(command_name));
+  if (command == nullptr) return usage_error("unknown command " + ov5pro::quoted(command_name));
   operands.erase(operands.begin());
 
   if (json && command_name != "show") return usage_error("--json belongs to show only", command);
   if (force && command_name != "new") return usage_error("--force belongs to new only", command);
   if (from && command_name != "set") return usage_error("--from belongs to set only", command);
+  if (dry_run && command_name != "set" && command_name != "copy")
+    return usage_error("-n belongs to set and copy only", command);
+  // The commands that print their results on standard output, and the dry
+  // runs, which print what would change.
+  const bool prints =
+      dry_run || (command_name != "set" && command_name != "copy" && command_name != "new");
 
   // Operands are whole arguments of argv (or their tails), so each is
   // zero-terminated.
@@ -213,11 +264,19 @@ int main(int argc, char** argv) {
       return usage_error("no command " + ov5pro::quoted(operands.front().text), command);
     return print(command_help(*about));
   }
-  if (command_name == "diff") {
-    if (operands.size() != 2) return usage_error("diff compares two files", command);
-    if (operands[0].lines && operands[1].lines)
+  if (command_name == "diff" || command_name == "copy") {
+    if (operands.size() != 2)
+      return usage_error(
+          command_name == "diff" ? "diff compares two files" : "copy takes a SOURCE and a FILE",
+          command);
+    if (command_name == "diff" && operands[0].lines && operands[1].lines)
       return usage_error("only one of the two files can be standard input", command);
-    return ov5pro::diff_command(operands[0].text.data(), operands[1].text.data());
+    if (command_name == "copy" && operands[1].lines)
+      return usage_error("copy writes a FILE, not standard output", command);
+    if (prints && output_closed) return closed_output();
+    if (command_name == "diff")
+      return ov5pro::diff_command(operands[0].text.data(), operands[1].text.data());
+    return ov5pro::copy_command(operands[0].text.data(), operands[1].text.data(), dry_run);
   }
   const char* file = operands.empty() ? profile_file_name : operands.front().text.data();
   if (command_name == "set") {
@@ -236,7 +295,8 @@ int main(int argc, char** argv) {
       if (equals == std::string_view::npos || equals == 0)
         return usage_error("not an assignment NAME=VALUE: " + ov5pro::quoted(input.text), command);
     }
-    return ov5pro::set_command(file, inputs);
+    if (prints && output_closed) return closed_output();
+    return ov5pro::set_command(file, inputs, dry_run);
   }
   if (operands.size() > 1)
     return usage_error("too many arguments for " + std::string(command_name), command);
@@ -245,6 +305,7 @@ int main(int argc, char** argv) {
       return usage_error("new writes a FILE, not standard input", command);
     return ov5pro::new_command(file, force);
   }
+  if (output_closed) return closed_output();
   if (command_name == "show") return ov5pro::show_command(file, json);
   return ov5pro::check_command(file);
 }

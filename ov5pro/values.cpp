@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "ov5pro/encoding.h"
+#include "profile/reader.h"
+#include "profile/writer.h"
 #include "settings/catalogue.h"
 #include "settings/setting_rules.h"
 #include "settings/value_texts.h"
@@ -46,38 +48,6 @@ bool to_cp437(int16_t setting, std::string_view value, std::string& bytes, Assig
     }
   }
   return false;
-}
-
-// "letters, digits, space and !@#$%^&()_-{}'~=+": the typeable characters
-// of a field in words, classes first.
-std::string describe_chars(const char* accepted) {
-  const std::string_view all = accepted;
-  auto has_all = [&](const char* set) {
-    for (; *set != 0; ++set)
-      if (all.find(*set) == std::string_view::npos) return false;
-    return true;
-  };
-  const bool has_letters = has_all(letters);
-  const bool has_digits = has_all("0123456789");
-  std::vector<std::string> parts;
-  if (has_letters) parts.emplace_back("letters");
-  if (has_digits) parts.emplace_back("digits");
-  if (all.find(' ') != std::string_view::npos) parts.emplace_back("space");
-  std::string others;
-  for (const char c : all) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    const bool digit = c >= '0' && c <= '9';
-    if ((letter && has_letters) || (digit && has_digits) || c == ' ') continue;
-    const std::string glyph = utf8_from_cp437(std::string_view(&c, 1));
-    if (others.find(glyph) == std::string::npos) others += glyph;
-  }
-  if (!others.empty()) parts.push_back(others);
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-    out += parts[i];
-  }
-  return out;
 }
 
 // The first character of `bytes` that cannot be typed, or -1.
@@ -160,7 +130,12 @@ Assignment assign_option(Profile& p, int16_t setting, std::string_view value) {
   if (setting == setting::negative_brackets) {
     int32_t opening = 0;
     int32_t closing = 0;
-    if (bracket_pair(trimmed, opening, closing)) {
+    // Or the two characters, as --json's text gives them ("(>").
+    if (trimmed.size() == 2) {
+      opening = static_cast<unsigned char>(trimmed[0]);
+      closing = static_cast<unsigned char>(trimmed[1]);
+    }
+    if (trimmed.size() == 2 || bracket_pair(trimmed, opening, closing)) {
       const std::string_view openings = opening_brackets;
       const std::string_view closings = closing_brackets;
       if (opening < 256 && closing < 256 &&
@@ -248,14 +223,10 @@ Assignment assign_text(Profile& p, int16_t setting, std::string_view value) {
   // The field is stored filled with spaces, so trailing ones say nothing:
   // a blank path, and a text --json gives whole, are taken as typed.
   bytes.resize(trim_trailing_spaces(bytes).size());
+  // Any character of code page 437 but the zero byte, which ends the text:
+  // the reader keeps them all, so a text a profile holds comes back as it
+  // was, typeable on the screen or not.
   const int16_t width = typed_width(setting);
-  char accepted_chars[256];
-  accepted_chars_of(setting, accepted_chars, sizeof accepted_chars);
-  if (const int at = first_refused_char(bytes, accepted_chars); at >= 0)
-    return refuse(setting, value,
-                  "has " + quoted(utf8_from_cp437(bytes.substr(static_cast<size_t>(at), 1))) +
-                      ", which cannot be typed here; the field takes " +
-                      describe_chars(accepted_chars));
   if (bytes.size() > static_cast<size_t>(width))
     return refuse(setting, value,
                   "is " + std::to_string(bytes.size()) + " characters long; the field holds " +
@@ -267,17 +238,34 @@ Assignment assign_text(Profile& p, int16_t setting, std::string_view value) {
   return accepted();
 }
 
+bool is_capital(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
 Assignment assign_drive(Profile& p, int16_t setting, std::string_view value) {
-  // A letter, with or without its colon; an empty or blank field leaves the
-  // drive blank, as clearing it on the screen does.
+  // The two characters a profile holds, as --json gives them: a capital and
+  // any character but a small letter (which the reader makes a capital),
+  // stored as they are.
+  std::string bytes;
+  char32_t ignored = 0;
+  if (cp437_from_utf8(value, bytes, ignored) == Conversion::Done && bytes.size() == 2 &&
+      is_capital(bytes[0]) && !(bytes[1] >= 'a' && bytes[1] <= 'z')) {
+    StoredText drive = stored_text(p, setting);
+    std::memset(drive.text, 0, static_cast<size_t>(drive.capacity));
+    std::memcpy(drive.text, bytes.data(), 2);
+    return accepted();
+  }
+  // A letter, with or without its colon; an empty or blank field is no
+  // drive, stored as the reader leaves one.
   std::string_view letter = trim_trailing_spaces(value);
   if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
   if (letter.empty()) {
-    store_drive_letter(p, ' ');
+    StoredText drive = stored_text(p, setting);
+    std::memset(drive.text, 0, static_cast<size_t>(drive.capacity));
     return accepted();
   }
   const char c = letter[0];
-  if (letter.size() != 1 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+  if (letter.size() != 1 || !(is_capital(c) || (c >= 'a' && c <= 'z')))
     return refuse(setting, value, "is not a drive letter A to Z (or empty for none)");
   store_drive_letter(p, c);
   return accepted();
@@ -322,9 +310,16 @@ Assignment assign_number(Profile& p, int16_t setting, std::string_view value) {
                   "is longer than the " + std::to_string(width) +
                       (width == 1 ? " character" : " characters") + " the field holds");
 
-  NumberCorrections corrections;
   const int16_t typed = parse_typed_number(bytes.c_str());
-  *setting_number(p, setting) = apply_number_rules(p, setting, typed, &corrections);
+  // A number the profile may hold as it is, against the values before it,
+  // is stored so: the screen's rules are for what a person types, and a
+  // script that copies a profile must get back what it copied.
+  int16_t& stored = *setting_number(p, setting);
+  stored = typed;
+  if (Profile back = read_back(p); same_setting(p, back, setting)) return accepted();
+
+  NumberCorrections corrections;
+  stored = apply_number_rules(p, setting, typed, &corrections);
   Assignment a = accepted();
   for (int16_t k = 0; k < corrections.count; ++k) {
     const NumberCorrection& c = corrections.list[k];
@@ -364,6 +359,37 @@ bool same_setting(Profile& a, Profile& b, int16_t setting) {
          std::string_view(y.text, strnlen(y.text, static_cast<size_t>(y.capacity)));
 }
 
+Profile read_back(const Profile& p) {
+  unsigned char image[profile_file_size];
+  encode_profile(p, image);
+  // The reader reads into the one profile of the program.
+  const Profile kept = profile;
+  parse_profile_image(image, sizeof image);
+  Profile back = profile;
+  profile = kept;
+  return back;
+}
+
+bool same_when_read(Profile& stored, Profile& read, int16_t setting) {
+  if (setting_way(setting) != SettingWay::Text) return same_setting(stored, read, setting);
+  const StoredText x = stored_text(stored, setting);
+  const StoredText y = stored_text(read, setting);
+  return trim_trailing_spaces(
+             std::string_view(x.text, strnlen(x.text, static_cast<size_t>(x.capacity)))) ==
+         trim_trailing_spaces(
+             std::string_view(y.text, strnlen(y.text, static_cast<size_t>(y.capacity))));
+}
+
+std::string json_text(Profile& p, int16_t setting) {
+  if (setting == setting::negative_brackets) {
+    const char pair[] = {static_cast<char>(p.negative_brackets.opening),
+                         static_cast<char>(p.negative_brackets.closing)};
+    return utf8_from_cp437(std::string_view(pair, 2));
+  }
+  if (setting_way(setting) == SettingWay::DriveLetter) return assignment_value(p, setting);
+  return utf8_from_cp437(catalogue[setting].value_text);
+}
+
 std::string assignment_value(Profile& p, int16_t setting) {
   switch (setting_way(setting)) {
     case SettingWay::List: {
@@ -391,11 +417,13 @@ std::string assignment_value(Profile& p, int16_t setting) {
           std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity)))));
     }
     case SettingWay::DriveLetter: {
+      // The letter alone where the colon follows it, as it is typed; else
+      // both characters, whatever the second is.
       const StoredText text = stored_text(p, setting);
-      const char c = text.text[0];
-      if (c == 0) return {};
-      if (c >= 'A' && c <= 'Z') return std::string(1, c);
-      return utf8_from_cp437(trim_trailing_spaces(text.text));
+      if (text.text[0] == 0) return {};
+      if (text.text[1] == ':') return std::string(1, text.text[0]);
+      return utf8_from_cp437(
+          std::string_view(text.text, strnlen(text.text, static_cast<size_t>(text.capacity))));
     }
     case SettingWay::Number:
       return std::to_string(*setting_number(p, setting));

@@ -33,6 +33,21 @@ Assignment assign(Profile& p, int16_t setting, std::string_view value);
 // number, both halves of the brackets, a text up to its zero byte.
 bool same_setting(Profile& a, Profile& b, int16_t setting);
 
+// The profile as reading the file saved from `p` leaves it.
+Profile read_back(const Profile& p);
+
+// Whether setting `setting` of `stored` reads back as `read` holds it: as
+// same_setting, but for the spaces behind a text, which the reader trims
+// from the modem strings.
+bool same_when_read(Profile& stored, Profile& read, int16_t setting);
+
+// The text of the setting's value in `p` as show --json gives it: the
+// page's value text (build_value_texts), but whole where the page shows
+// only part of what is stored, so that set takes the text back to the same
+// value: both characters of negative_brackets, which the page shows by the
+// opening one, and the drive's second character where it is no colon.
+std::string json_text(Profile& p, int16_t setting);
+
 // The VALUE (UTF-8) that `assign` takes to give the setting the value it has
 // in `p`: an option or colour text, a text without its trailing spaces, a
 // drive letter, a number; a stored number where no text stands for the value

@@ -2,9 +2,14 @@
 // a test has armed a fault for that call, failed before it touches anything.
 #include "profile/file_io.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,10 +34,18 @@ Fault faults[max_faults] = {};
 int counts[step_count] = {};
 
 constexpr const char* step_names[] = {
-    "open-read", "read",           "inspect", "open-existing",   "open-directory",
-    "list",      "create-unnamed", "create",  "set-owner",       "set-mode",
-    "write",     "truncate",       "flush",   "flush-directory", "link-unnamed",
-    "link",      "rename",         "remove",  "close",
+    "open-read",      "read",
+    "inspect",        "open-existing",
+    "open-directory", "list",
+    "create-unnamed", "create",
+    "set-owner",      "set-mode",
+    "write",          "truncate",
+    "flush",          "flush-directory",
+    "link-unnamed",   "link",
+    "rename",         "remove",
+    "close",          "open-path",
+    "copy-access",    "copy-attributes",
+    "lock",
 };
 static_assert(std::size(step_names) == step_count);
 
@@ -95,66 +108,10 @@ const char* step_name(Step step) {
   return step_names[static_cast<int>(step)];
 }
 
-// O_NONBLOCK keeps a FIFO or terminal named OV5.PRO from hanging the
-// program; it changes nothing for a regular file.
-int open_read(const char* path) {
-  if (failed(Step::OpenRead)) return -1;
-  return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-// Without O_NONBLOCK a read of a pipe waits for its writer instead of
-// failing with EAGAIN, and the open of a FIFO waits for one to come.
-int open_read_waiting(const char* path) {
-  if (failed(Step::OpenRead)) return -1;
-  return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-}
-
-ssize_t read_some(int fd, void* buffer, size_t size, off_t offset) {
-  if (!transfer_allowed(Step::Read, size)) return -1;
-  return offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
-}
-
-int inspect_link(const char* path, struct stat& info) {
-  if (failed(Step::Inspect)) return -1;
-  return ::lstat(path, &info);
-}
-
-int inspect_file(int fd, struct stat& info) {
-  if (failed(Step::Inspect)) return -1;
-  return ::fstat(fd, &info);
-}
-
-ssize_t read_link(const char* path, char* buffer, size_t size) {
-  if (failed(Step::Inspect)) return -1;
-  return ::readlink(path, buffer, size);
-}
-
-int open_existing(const char* path) {
-  if (failed(Step::OpenExisting)) return -1;
-  return ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-int open_directory(const char* path) {
-  if (failed(Step::OpenDirectory)) return -1;
-  return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-int list_directory(const char* path, void (*visit)(const char* name, void* context),
-                   void* context) {
-  if (failed(Step::List)) return -1;
-  DIR* directory = ::opendir(path);
-  if (directory == nullptr) return -1;
-  while (const dirent* entry = ::readdir(directory)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      visit(entry->d_name, context);
-  }
-  ::closedir(directory);
-  return 0;
-}
-
 namespace {
 
-// The unnamed file gets its name through its /proc entry: linkat with
+// A file known by its descriptor alone is opened again through its /proc
+// entry; the unnamed new file gets its name the same way, as linkat with
 // AT_EMPTY_PATH would need a privilege that ordinary users lack.
 constexpr char own_descriptors[] = "/proc/self/fd";
 
@@ -163,17 +120,117 @@ bool descriptor_path(int fd, char (&path)[64]) {
   return n > 0 && static_cast<size_t>(n) < sizeof path;
 }
 
-}  // namespace
-
-int create_unnamed(const char* directory) {
-  if (failed(Step::CreateUnnamed)) return -1;
-  if (::access(own_descriptors, X_OK) != 0) return -1;
-  return ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+// O_NONBLOCK keeps a FIFO or terminal named OV5.PRO from hanging the
+// program; it changes nothing for a regular file. Without it a read of a
+// pipe waits for its writer instead of failing with EAGAIN, and the open of
+// a FIFO waits for one to come.
+int read_flags(bool waiting) {
+  return O_RDONLY | O_NOCTTY | O_CLOEXEC | (waiting ? 0 : O_NONBLOCK);
 }
 
-int create_new(const char* path) {
+constexpr int existing_flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+int open_read_at(int directory, const char* name, bool waiting) {
+  if (failed(Step::OpenRead)) return -1;
+  return ::openat(directory, name, read_flags(waiting) | O_NOFOLLOW);
+}
+
+int reopen_read(int file, bool waiting) {
+  if (failed(Step::OpenRead)) return -1;
+  char path[64];
+  if (!descriptor_path(file, path)) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::open(path, read_flags(waiting));
+}
+
+ssize_t read_some(int fd, void* buffer, size_t size, off_t offset) {
+  if (!transfer_allowed(Step::Read, size)) return -1;
+  return offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
+}
+
+int inspect_at(int directory, const char* name, struct stat& info) {
+  if (failed(Step::Inspect)) return -1;
+  return ::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW);
+}
+
+int inspect_file(int fd, struct stat& info) {
+  if (failed(Step::Inspect)) return -1;
+  return ::fstat(fd, &info);
+}
+
+int inspect_file_system(int fd, long& type) {
+  if (failed(Step::Inspect)) return -1;
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return -1;
+  type = static_cast<long>(info.f_type);
+  return 0;
+}
+
+// The link's own descriptor (O_PATH | O_NOFOLLOW) names it with an empty
+// path: what is read is the link whose owner was looked at, not one put in
+// its place since.
+ssize_t read_link(int link, char* buffer, size_t size) {
+  if (failed(Step::Inspect)) return -1;
+  return ::readlinkat(link, "", buffer, size);
+}
+
+int open_path(int directory, const char* name, bool want_directory, bool follow) {
+  if (failed(Step::OpenPath)) return -1;
+  return ::openat(
+      directory, name,
+      O_PATH | O_CLOEXEC | (want_directory ? O_DIRECTORY : 0) | (follow ? 0 : O_NOFOLLOW));
+}
+
+int reopen_existing(int file) {
+  if (failed(Step::OpenExisting)) return -1;
+  char path[64];
+  if (!descriptor_path(file, path)) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::open(path, existing_flags);
+}
+
+int open_existing_at(int directory, const char* name) {
+  if (failed(Step::OpenExisting)) return -1;
+  return ::openat(directory, name, existing_flags | O_NOFOLLOW);
+}
+
+int open_directory(int directory) {
+  if (failed(Step::OpenDirectory)) return -1;
+  return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int list_directory(int directory, void (*visit)(const char* name, void* context), void* context) {
+  if (failed(Step::List)) return -1;
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return -1;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      visit(entry->d_name, context);
+  }
+  ::closedir(listing);
+  return 0;
+}
+
+int create_unnamed(int directory, mode_t mode) {
+  if (failed(Step::CreateUnnamed)) return -1;
+  if (::access(own_descriptors, X_OK) != 0) return -1;
+  return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int create_new(int directory, const char* name, mode_t mode) {
   if (failed(Step::Create)) return -1;
-  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 int set_owner(int fd, uid_t owner, gid_t group) {
@@ -184,6 +241,18 @@ int set_owner(int fd, uid_t owner, gid_t group) {
 int set_mode(int fd, mode_t mode) {
   if (failed(Step::SetMode)) return -1;
   return ::fchmod(fd, mode);
+}
+
+// Neither library is given names or an error context: a failure is the
+// caller's to handle, and nothing is printed.
+int copy_access(int from, int to) {
+  if (failed(Step::CopyAccess)) return -1;
+  return ::perm_copy_fd("", from, "", to, nullptr) == 0 ? 0 : -1;
+}
+
+int copy_attributes(int from, int to) {
+  if (failed(Step::CopyAttributes)) return -1;
+  return ::attr_copy_fd("", from, "", to, nullptr, nullptr) == 0 ? 0 : -1;
 }
 
 ssize_t write_some(int fd, const void* data, size_t size, off_t offset) {
@@ -206,29 +275,39 @@ int flush_directory(int fd) {
   return ::fsync(fd);
 }
 
-int link_unnamed(int fd, const char* new_path) {
+int link_unnamed(int fd, int directory, const char* name) {
   if (failed(Step::LinkUnnamed)) return -1;
   char path[64];
   if (!descriptor_path(fd, path)) {
     errno = EBADF;
     return -1;
   }
-  return ::linkat(AT_FDCWD, path, AT_FDCWD, new_path, AT_SYMLINK_FOLLOW);
+  return ::linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW);
 }
 
-int link_to(const char* existing, const char* new_path) {
+int link_at(int directory, const char* existing, const char* name) {
   if (failed(Step::Link)) return -1;
-  return ::link(existing, new_path);
+  return ::linkat(directory, existing, directory, name, 0);
 }
 
-int rename_over(const char* from, const char* to) {
+int rename_at(int directory, const char* from, const char* to) {
   if (failed(Step::Rename)) return -1;
-  return ::rename(from, to);
+  return ::renameat(directory, from, directory, to);
 }
 
-int remove_file(const char* path) {
+int remove_at(int directory, const char* name) {
   if (failed(Step::Remove)) return -1;
-  return ::unlink(path);
+  return ::unlinkat(directory, name, 0);
+}
+
+int lock_file(int fd, int operation) {
+  if (failed(Step::Lock)) return -1;
+  return ::flock(fd, operation);
+}
+
+int keep_open(int fd) {
+  if (failed(Step::Lock)) return -1;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 // Linux releases the descriptor even when close reports EINTR, so a retry

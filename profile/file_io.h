@@ -21,10 +21,10 @@ namespace profile_io {
 enum class Step : uint8_t {
   OpenRead,        // open(O_RDONLY) of the profile being loaded
   Read,            // one read(2) or pread(2)
-  Inspect,         // one lstat(2), fstat(2) or readlink(2)
+  Inspect,         // one fstatat(2), fstat(2), fstatfs(2) or readlinkat(2)
   OpenExisting,    // open(O_RDWR) of the profile being replaced, no truncation
-  OpenDirectory,   // open(O_RDONLY | O_DIRECTORY) of the directory to flush
-  List,            // reading the names of a directory, opendir(3) to closedir(3)
+  OpenDirectory,   // open(O_RDONLY | O_DIRECTORY) of the profile's directory, to lock or flush it
+  List,            // reading the names of a directory, opening it to closedir(3)
   CreateUnnamed,   // open(O_TMPFILE) of the new file, unnamed until it is whole
   Create,          // open(O_CREAT | O_EXCL) of the new file
   SetOwner,        // fchown(2) of the new file to the old file's owner
@@ -34,12 +34,16 @@ enum class Step : uint8_t {
   Flush,           // fsync(2) of a file
   FlushDirectory,  // fsync(2) of a directory
   LinkUnnamed,     // linkat(2) giving the unnamed new file a name
-  Link,            // link(2)
-  Rename,          // rename(2)
-  Remove,          // unlink(2)
+  Link,            // linkat(2) of a name to a name
+  Rename,          // renameat(2)
+  Remove,          // unlinkat(2)
   Close,           // close(2)
+  OpenPath,        // open(O_PATH) of a directory or a link on the way to the profile
+  CopyAccess,      // the old file's access control list onto the new file
+  CopyAttributes,  // the old file's extended attributes onto the new file
+  Lock,            // one flock(2), or the copy of a descriptor that keeps a lock held
 };
-inline constexpr int step_count = 19;
+inline constexpr int step_count = 23;
 
 // Test hook: the call-th call (counted from 1 since the last clear_faults) of
 // that step fails with errno `error` and does nothing. With `error` 0 a Read
@@ -55,31 +59,56 @@ const char* step_name(Step step);
 // The operations. Each returns what its POSIX call returns: -1 with errno
 // set on failure. They retry nothing; the helpers below do. A Read or Write
 // at an offset of 0 or more leaves the file position alone (pread, pwrite).
-int open_read(const char* path);          // non-blocking: a FIFO or a device never hangs the caller
-int open_read_waiting(const char* path);  // blocking: a pipe is read as its writer writes
+// A name is looked up in the directory `directory` (a descriptor, or
+// AT_FDCWD), one name of the directory, never a path, wherever the call
+// says "name"; nothing is opened through a symbolic link unless it says so.
+// For reading; unless `waiting`, non-blocking, so that a FIFO or a device
+// never hangs the caller. Waiting, a pipe is read as its writer writes.
+int open_read_at(int directory, const char* name, bool waiting);
+// The same of the file that `file` (an O_PATH descriptor) stands for.
+int reopen_read(int file, bool waiting);
 ssize_t read_some(int fd, void* buffer, size_t size, off_t offset = -1);
-int inspect_link(const char* path, struct stat& info);  // lstat
-int inspect_file(int fd, struct stat& info);            // fstat
-ssize_t read_link(const char* path, char* buffer, size_t size);
-int open_existing(const char* path);  // for reading and writing, as a rewrite needs
-int open_directory(const char* path);
+int inspect_at(int directory, const char* name, struct stat& info);  // the entry itself
+int inspect_file(int fd, struct stat& info);                         // fstat
+int inspect_file_system(int fd, long& type);                         // fstatfs: f_type
+ssize_t read_link(int link, char* buffer, size_t size);  // the link open_path(..., false) gave
+// A descriptor of the directory or link of that name (O_PATH), for the
+// calls here to look names up in; a symbolic link is followed only when
+// `follow` is set.
+int open_path(int directory, const char* name, bool want_directory, bool follow = false);
+int open_existing_at(int directory,
+                     const char* name);  // for reading and writing, as a rewrite needs
+int reopen_existing(int file);           // the same of an O_PATH descriptor's file
+int open_directory(int directory);       // the directory itself, for reading
 // The names in a directory, "." and ".." left out, each handed to `visit`.
-int list_directory(const char* path, void (*visit)(const char* name, void* context), void* context);
+int list_directory(int directory, void (*visit)(const char* name, void* context), void* context);
 // An unnamed file in the directory, for writing; -1 where the file system or
-// the system has no such files (or no /proc to link one through).
-int create_unnamed(const char* directory);
-int create_new(const char* path);  // mode 0666, less the umask
+// the system has no such files (or no /proc to link one through). Its
+// permission bits are `mode`, less the umask, as create_new's.
+int create_unnamed(int directory, mode_t mode);
+int create_new(int directory, const char* name, mode_t mode);
 int set_owner(int fd, uid_t owner, gid_t group);
 int set_mode(int fd, mode_t mode);
+// Everything the file `from` carries beyond its owner and mode, onto `to`:
+// its access control list (libacl's perm_copy_fd), its extended attributes
+// (libattr's attr_copy_fd). 0, or -1 when any of it could not be copied.
+int copy_access(int from, int to);
+int copy_attributes(int from, int to);
 ssize_t write_some(int fd, const void* data, size_t size, off_t offset = -1);
 int truncate_to(int fd, off_t length);
 int flush_file(int fd);
 int flush_directory(int fd);
-int link_unnamed(int fd, const char* new_path);  // a name for create_unnamed's file
-int link_to(const char* existing, const char* new_path);
-int rename_over(const char* from, const char* to);
-int remove_file(const char* path);
+int link_unnamed(int fd, int directory, const char* name);  // a name for create_unnamed's file
+int link_at(int directory, const char* existing, const char* name);
+int rename_at(int directory, const char* from, const char* to);
+int remove_at(int directory, const char* name);
 int close_file(int fd);  // an interrupted close still closed the file
+// flock(2) with `operation` (LOCK_EX, LOCK_SH, LOCK_NB); interrupted calls
+// are not retried here.
+int lock_file(int fd, int operation);
+// A second descriptor of the same open file: while it is open, a lock taken
+// through `fd` stays held whatever becomes of `fd`.
+int keep_open(int fd);
 
 // An open descriptor that closes itself (through close_file) when it goes,
 // so that every way out of a step gives back what the step opened.

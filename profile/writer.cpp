@@ -1,27 +1,29 @@
 // The profile writer: the 5.1A layout from the item table, and a save that
 // never leaves the user without a whole profile. The new file is written
-// unnamed (or under a passing name) beside the old one, flushed, and renamed
-// over it; the old one is kept under a second name until the rename is on
-// disk, so that any failure can put it back. A profile that a replacement
-// would change in more than its bytes (other hard links, an owner the new
-// file cannot be given), or a directory that takes no new file, is
-// rewritten in place instead, its old bytes at hand to write back.
+// unnamed (or under a passing name) beside the old one, given everything the
+// old one carries (owner, group, mode, ACL, extended attributes), flushed,
+// and renamed over it; the old one is kept under a second name until the
+// rename is on disk, so that any failure can put it back. A profile that a
+// replacement would change in more than its bytes (other hard links, an
+// owner, mode, ACL or attribute the new file cannot be given), or a
+// directory that takes no new file, is rewritten in place instead, with
+// the bytes it overwrites at hand to write back. Everything is done by
+// descriptor, in the directory that the profile's place names.
 #include "profile/writer.h"
 
 #include <limits.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <utility>
+
+#include "profile/place.h"
 
 namespace {
 
@@ -46,8 +48,9 @@ int16_t fail_with(const char* shown_name, const char* reason) {
   return -1;
 }
 
-int16_t fail_with_errno(const char* shown_name, int error) {
-  return fail_with(shown_name, std::strerror(error));
+// `why` an errno value or one of place.h's causes.
+int16_t fail_for(const char* shown_name, int why) {
+  return fail_with(shown_name, profile_cause_text(why));
 }
 
 // The bytes of one row as the profile holds them, unchecked. The reserved
@@ -65,169 +68,163 @@ void row_bytes(const ProfileRow& row, const Profile& source, unsigned char* out)
   }
 }
 
-// Step: where the save goes: "OV5.PRO" itself, or the file that a chain of
-// symbolic links ends at, so that the links stay links.
-struct Target {
-  char path[PATH_MAX];
-  char directory[PATH_MAX];
-  const char* base;  // the last part of path
-  bool exists;
-};
+using profile_io::Descriptor;
 
-bool directory_of(const char* path, char* directory, const char*& base) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::snprintf(directory, PATH_MAX, ".");
-    base = path;
-    return true;
-  }
-  const auto length = static_cast<int>(slash == path ? 1 : slash - path);
-  std::snprintf(directory, PATH_MAX, "%.*s", length, path);
-  base = slash + 1;
-  return *base != 0;
-}
-
-// 0, or an errno value.
-int find_target(const char* name, Target& target) {
-  if (std::snprintf(target.path, PATH_MAX, "%s", name) >= PATH_MAX) return ENAMETOOLONG;
-  for (int hops = 0; hops <= 40; ++hops) {
-    struct stat info {};
-    if (profile_io::inspect_link(target.path, info) != 0) {
-      if (errno != ENOENT) return errno;
-      target.exists = false;
-      return directory_of(target.path, target.directory, target.base) ? 0 : EISDIR;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      target.exists = true;
-      if (S_ISDIR(info.st_mode)) return EISDIR;
-      return directory_of(target.path, target.directory, target.base) ? 0 : EISDIR;
-    }
-    char link[PATH_MAX];
-    const ssize_t n = profile_io::read_link(target.path, link, sizeof link);
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) >= sizeof link) return ENAMETOOLONG;
-    link[n] = 0;
-    char next[PATH_MAX];
-    const char* slash = std::strrchr(target.path, '/');
-    int written;
-    if (link[0] == '/' || slash == nullptr) {
-      written = std::snprintf(next, sizeof next, "%s", link);
-    } else {
-      written = std::snprintf(next, sizeof next, "%.*s/%s", static_cast<int>(slash - target.path),
-                              target.path, link);
-    }
-    if (written < 0 || written >= PATH_MAX) return ENAMETOOLONG;
-    std::memcpy(target.path, next, static_cast<size_t>(written) + 1);
-  }
-  return ELOOP;
-}
-
-// A name beside the target that no file has yet: "<base>.<pid>.<n>.<kind>",
-// where `kind` tells the new file from the kept old one. The pid lets a
-// later save tell the names of a save still running from those of one that
-// was killed. The kinds name the program, so that a later save, which
-// removes such names, never takes a backup of the user's for one of them
-// ("OV5.PRO.5.1.old").
+// The names of a save's own files beside the profile: "<name>.<random>.<kind>",
+// where `kind` tells the new file from the kept old one. The random part is
+// what no other user can guess, to plant a file of that name before the save
+// makes it. The kinds name the program, so that a later save, which removes
+// such names, never takes a backup of the user's for one of them
+// ("OV5.PRO.5.1.old"). A long name of the profile is cut so that the whole
+// stays within NAME_MAX, on a character's first byte.
 constexpr char new_kind[] = "ov5setup-new";
 constexpr char old_kind[] = "ov5setup-old";
+static_assert(sizeof new_kind == sizeof old_kind);
+constexpr size_t random_length = 12;
+constexpr char name_letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr size_t name_room = NAME_MAX - (1 + random_length + 1 + sizeof new_kind - 1);
 
-bool sibling_name(const Target& target, const char* kind, int attempt, char (&name)[PATH_MAX]) {
-  const int n = std::snprintf(name, PATH_MAX, "%s/%s.%ld.%d.%s", target.directory, target.base,
-                              static_cast<long>(getpid()), attempt, kind);
-  return n > 0 && n < PATH_MAX;
+size_t kept_length(const char* base) {
+  size_t length = std::strlen(base);
+  if (length <= name_room) return length;
+  length = name_room;
+  while (length > 0 && (static_cast<unsigned char>(base[length]) & 0xC0) == 0x80) --length;
+  return length;
 }
 
+using Name = char[NAME_MAX + 1];
+
+// 0, or the cause when the system gives no random bytes.
+int sibling_name(const char* base, const char* kind, Name& name) {
+  unsigned char random[random_length];
+  for (size_t got = 0; got < sizeof random;) {
+    const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    got += static_cast<size_t>(n);
+  }
+  char letters[random_length + 1];
+  for (size_t i = 0; i < random_length; ++i)
+    letters[i] = name_letters[random[i] % (sizeof name_letters - 1)];
+  letters[random_length] = 0;
+  std::snprintf(name, sizeof name, "%.*s.%s.%s", static_cast<int>(kept_length(base)), base, letters,
+                kind);
+  return 0;
+}
+
+// A second try after a name that is taken; a hundred are taken only when
+// the random bytes are not random.
 constexpr int name_attempts = 100;
 
-// The cause of a failure: an errno value, or this for a file that is there
-// but is no regular file.
-constexpr int not_regular = -1;
+// The kind of a save's own file that `name` is, beside the profile `base`;
+// null for any other name.
+const char* kind_of(const char* base, const char* name) {
+  const size_t length = kept_length(base);
+  if (std::strncmp(name, base, length) != 0 || name[length] != '.') return nullptr;
+  const char* p = name + length + 1;
+  for (size_t i = 0; i < random_length; ++i, ++p)
+    if (*p == 0 || std::strchr(name_letters, *p) == nullptr) return nullptr;
+  if (*p++ != '.') return nullptr;
+  if (std::strcmp(p, new_kind) == 0) return new_kind;
+  if (std::strcmp(p, old_kind) == 0) return old_kind;
+  return nullptr;
+}
 
-int16_t fail_for(const char* shown_name, int error) {
-  return error == not_regular ? fail_with(shown_name, "Not a regular file")
-                              : fail_with_errno(shown_name, error);
+// A save holds a shared lock on each of its files for as long as it runs;
+// whatever ends it, the kernel lets go. A file of a save's name that can be
+// locked exclusively is one left by a save that has ended, in this process's
+// PID namespace or any other. Marking is best effort: a file left unmarked
+// may be taken for a leftover, and its save then fails, nothing lost.
+void mark_live(int fd) {
+  profile_io::lock_file(fd, LOCK_SH | LOCK_NB);
 }
 
 // Step: the names that saves killed before their end left beside the
-// target. A kept old file is only a second name of a profile, and goes only
+// profile. A kept old file is only a second name of a profile, and goes only
 // while the profile itself is there.
-bool digits(const char*& p) {
-  const char* start = p;
-  while (*p >= '0' && *p <= '9') ++p;
-  return p != start;
+struct Leftovers {
+  int directory;
+  const char* base;
+  bool profile_exists;
+};
+
+void remove_if_left(const Leftovers& l, const char* name) {
+  const char* kind = kind_of(l.base, name);
+  if (kind == nullptr || (kind == old_kind && !l.profile_exists)) return;
+  const Descriptor fd(profile_io::open_read_at(l.directory, name, false));
+  struct stat info {};
+  if (!fd.is_open() || profile_io::inspect_file(fd.get(), info) != 0 || !S_ISREG(info.st_mode))
+    return;
+  if (profile_io::lock_file(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // a save still running
+  // The name still the file that was locked, the lock held while it goes.
+  struct stat named {};
+  if (profile_io::inspect_at(l.directory, name, named) != 0 || named.st_dev != info.st_dev ||
+      named.st_ino != info.st_ino)
+    return;
+  profile_io::remove_at(l.directory, name);
 }
 
-bool left_by_ended_save(const Target& target, const char* name) {
-  const size_t base_length = std::strlen(target.base);
-  if (std::strncmp(name, target.base, base_length) != 0 || name[base_length] != '.') return false;
-  const char* p = name + base_length + 1;
-  const char* pid_start = p;
-  if (!digits(p) || *p++ != '.' || !digits(p) || *p++ != '.') return false;
-  if (std::strcmp(p, new_kind) != 0 && (std::strcmp(p, old_kind) != 0 || !target.exists))
-    return false;
-  const long pid = std::strtol(pid_start, nullptr, 10);
-  if (pid <= 0 || pid > INT_MAX || pid == getpid()) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-void remove_leftovers(const Target& target) {
+void remove_leftovers(const ProfilePlace& place) {
+  const Leftovers leftovers{place.directory.get(), place.name, place.exists};
   const auto visit = [](const char* name, void* context) {
-    const Target& t = *static_cast<const Target*>(context);
-    if (!left_by_ended_save(t, name)) return;
-    char path[PATH_MAX];
-    const int n = std::snprintf(path, sizeof path, "%s/%s", t.directory, name);
-    if (n > 0 && n < PATH_MAX) profile_io::remove_file(path);
+    remove_if_left(*static_cast<const Leftovers*>(context), name);
   };
   // Best effort: a directory that cannot be read or changed keeps them.
-  profile_io::list_directory(target.directory, visit, const_cast<Target*>(&target));
+  profile_io::list_directory(leftovers.directory, visit, const_cast<Leftovers*>(&leftovers));
 }
 
 // Step: the old file, open for reading and writing as a rewrite needs: one
 // the user may not change is refused, as it would be if it were simply
 // rewritten. Its descriptor is also the way in place.
 struct OldFile {
-  profile_io::Descriptor fd;
+  Descriptor fd;
   struct stat info {};
   bool exists() const { return fd.is_open(); }
 };
 
 // 0, or the cause.
-int open_old(const Target& target, OldFile& old) {
-  profile_io::Descriptor fd(profile_io::open_existing(target.path));
+int open_old(Descriptor fd, OldFile& old) {
   if (!fd.is_open()) return errno;
   if (profile_io::inspect_file(fd.get(), old.info) != 0) return errno;
-  if (!S_ISREG(old.info.st_mode)) return not_regular;
+  if (!S_ISREG(old.info.st_mode)) return cause_not_regular;
   old.fd = std::move(fd);
   return 0;
 }
 
-// The way in place: the whole file in one write over the old one, then cut
-// and flushed. The old file is kept whole so that a failure can write it
-// back: a profile may carry bytes behind its last item, and a flush that
-// fails after the cut would otherwise lose them.
+// The way in place: the new bytes over the old ones, flushed, and only then
+// a longer file cut to them. Until the cut, the bytes behind are the old
+// file's own, so that what a failure has to write back is no more than the
+// bytes the new ones covered: a file of any size is rewritten with a 467-byte
+// buffer. Once the new bytes are on disk the profile is saved: a flush of
+// the cut that fails leaves at worst the old bytes behind the last item,
+// which no reader takes.
 int16_t save_in_place(const char* shown_name, const OldFile& old) {
   const int fd = old.fd.get();
   const off_t old_size = old.info.st_size;
   unsigned char image[profile_file_size];
   encode_profile(profile, image);
-  if (static_cast<uintmax_t>(old_size) > SIZE_MAX) return fail_with_errno(shown_name, EFBIG);
-  const auto old_kept = static_cast<size_t>(old_size);
-  const std::unique_ptr<unsigned char[]> old_bytes(
-      new (std::nothrow) unsigned char[old_kept > 0 ? old_kept : 1]);
-  if (!old_bytes) return fail_with_errno(shown_name, ENOMEM);
+  unsigned char covered[profile_file_size];
+  const auto covered_size =
+      static_cast<size_t>(std::min<off_t>(old_size, static_cast<off_t>(sizeof covered)));
   errno = 0;
-  if (profile_io::read_full(fd, old_bytes.get(), old_kept, 0) != static_cast<ssize_t>(old_kept))
-    return fail_with_errno(shown_name, errno != 0 ? errno : EIO);
+  if (profile_io::read_full(fd, covered, covered_size, 0) != static_cast<ssize_t>(covered_size))
+    return fail_for(shown_name, errno != 0 ? errno : EIO);
+  const bool longer = old_size > static_cast<off_t>(sizeof image);
 
-  if (profile_io::write_full(fd, image, sizeof image, 0) == 0 &&
-      profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) == 0 &&
-      profile_io::flush_file(fd) == 0)
-    return 0;  // on disk, whatever the close says
-  const int error = errno;
-  if (profile_io::write_full(fd, old_bytes.get(), old_kept, 0) == 0 &&
-      profile_io::truncate_to(fd, old_size) == 0)
+  int error = 0;
+  if (profile_io::write_full(fd, image, sizeof image, 0) != 0 || profile_io::flush_file(fd) != 0 ||
+      (longer && profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) != 0)) {
+    error = errno;
+  } else {
+    if (longer) profile_io::flush_file(fd);
+    return 0;
+  }
+  if (profile_io::write_full(fd, covered, covered_size, 0) == 0 &&
+      (longer || profile_io::truncate_to(fd, old_size) == 0))
     profile_io::flush_file(fd);
-  return fail_with_errno(shown_name, error);
+  return fail_for(shown_name, error);
 }
 
 int16_t in_place_or_fail(const char* shown_name, const OldFile& old, int error) {
@@ -237,56 +234,88 @@ int16_t in_place_or_fail(const char* shown_name, const OldFile& old, int error) 
 // The new file until it is in place; whatever way the save ends before
 // that, it goes, and no name of it is left.
 struct NewFile {
-  profile_io::Descriptor fd;
-  char name[PATH_MAX] = "";  // empty while it has none, and once it is in place
+  int directory;
+  Descriptor fd;
+  Descriptor keeps_mark;  // holds mark_live's lock once `fd` is closed
+  Name name = "";         // empty while it has none, and once it is in place
 
-  NewFile() = default;
+  explicit NewFile(int in) : directory(in) {}
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile() { discard(); }
 
   void discard() {
     fd.reset();
-    if (name[0] != 0) profile_io::remove_file(name);
+    if (name[0] != 0) profile_io::remove_at(directory, name);
     name[0] = 0;
+    keeps_mark.reset();
   }
 };
 
-// Step: a new file beside the target, unnamed where the system has such
-// files, so that a save killed while writing leaves nothing. 0, or the
-// cause when the directory takes no new file.
-int create_new_file(const Target& target, NewFile& fresh) {
-  fresh.fd = profile_io::Descriptor(profile_io::create_unnamed(target.directory));
-  if (fresh.fd.is_open()) return 0;
-  for (int attempt = 0; attempt < name_attempts; ++attempt) {
-    char name[PATH_MAX];
-    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
-    fresh.fd = profile_io::Descriptor(profile_io::create_new(name));
-    if (fresh.fd.is_open()) {
+// Step: a new file beside the profile, unnamed where the system has such
+// files, so that a save killed while writing leaves nothing. A file that
+// replaces another is made for its owner alone, and gets the old file's
+// access before it takes the name; a first one has what the umask and the
+// directory give. 0, or the cause when the directory takes no new file.
+int create_new_file(const ProfilePlace& place, bool replacing, NewFile& fresh) {
+  const mode_t mode = replacing ? 0600 : 0666;
+  fresh.fd = Descriptor(profile_io::create_unnamed(fresh.directory, mode));
+  for (int attempt = 0; !fresh.fd.is_open(); ++attempt) {
+    if (attempt == name_attempts) return EEXIST;
+    Name name;
+    if (const int error = sibling_name(place.name, new_kind, name); error != 0) return error;
+    fresh.fd = Descriptor(profile_io::create_new(fresh.directory, name, mode));
+    if (fresh.fd.is_open())
       std::memcpy(fresh.name, name, sizeof name);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+    else if (errno != EEXIST)
+      return errno;
   }
-  return EEXIST;
-}
-
-// Step: the 467 bytes, on disk. 0, or the cause.
-int write_new_file(NewFile& fresh) {
-  ProfileFile file{fresh.fd.get()};
-  if (write_profile_items(file) != 0) return errno;
-  if (profile_io::flush_file(fresh.fd.get()) != 0) return errno;
+  mark_live(fresh.fd.get());
+  fresh.keeps_mark = Descriptor(profile_io::keep_open(fresh.fd.get()));
   return 0;
 }
 
-// Step: the whole new file gets a name beside the target, where a rename
+// Step: everything the old file carries, onto the new one before it takes
+// the name. False where any of it could not be given: only root can give a
+// file away (anyone else would become the owner of a profile that was
+// another's), the set-group-ID bit goes silently for a group the user is
+// not in, a file system may take no ACL. The old file is then rewritten in
+// place, which keeps it all; a save never leaves a profile open to more
+// than it was.
+bool carry_over(const OldFile& old, const NewFile& fresh) {
+  const int fd = fresh.fd.get();
+  // The mode after the owner: a change of owner clears the set-ID bits.
+  if (profile_io::set_owner(fd, old.info.st_uid, old.info.st_gid) != 0 ||
+      profile_io::set_mode(fd, old.info.st_mode & 07777) != 0 ||
+      profile_io::copy_access(old.fd.get(), fd) != 0 ||
+      profile_io::copy_attributes(old.fd.get(), fd) != 0)
+    return false;
+  struct stat now {};
+  return profile_io::inspect_file(fd, now) == 0 && now.st_uid == old.info.st_uid &&
+         now.st_gid == old.info.st_gid && (now.st_mode & 07777) == (old.info.st_mode & 07777);
+}
+
+// Step: the 467 bytes, written but not yet flushed: what the old file
+// carries goes on after them, since a write by anyone but root clears the
+// set-ID bits of the file written, and the flush then takes both to disk.
+// 0, or the cause.
+int write_new_file(NewFile& fresh) {
+  ProfileFile file{fresh.fd.get()};
+  return write_profile_items(file) == 0 ? 0 : errno;
+}
+
+int flush_new_file(NewFile& fresh) {
+  return profile_io::flush_file(fresh.fd.get()) == 0 ? 0 : errno;
+}
+
+// Step: the whole new file gets a name beside the profile, where a rename
 // can take it from, and is closed. 0, or the cause.
-int name_new_file(const Target& target, NewFile& fresh) {
+int name_new_file(const ProfilePlace& place, NewFile& fresh) {
   for (int attempt = 0; fresh.name[0] == 0; ++attempt) {
-    char name[PATH_MAX];
     if (attempt == name_attempts) return EEXIST;
-    if (!sibling_name(target, new_kind, attempt, name)) return ENAMETOOLONG;
-    if (profile_io::link_unnamed(fresh.fd.get(), name) == 0)
+    Name name;
+    if (const int error = sibling_name(place.name, new_kind, name); error != 0) return error;
+    if (profile_io::link_unnamed(fresh.fd.get(), fresh.directory, name) == 0)
       std::memcpy(fresh.name, name, sizeof name);
     else if (errno != EEXIST)
       return errno;
@@ -299,20 +328,24 @@ int name_new_file(const Target& target, NewFile& fresh) {
 // from that one failure, and the save goes on without it. The name goes
 // when the save ends, unless it is the last of the old profile.
 struct KeptOld {
-  char name[PATH_MAX] = "";
-  KeptOld() = default;
+  int directory;
+  Name name = "";
+  explicit KeptOld(int in) : directory(in) {}
   KeptOld(const KeptOld&) = delete;
   KeptOld& operator=(const KeptOld&) = delete;
   ~KeptOld() {
-    if (name[0] != 0) profile_io::remove_file(name);
+    if (name[0] != 0) profile_io::remove_at(directory, name);
   }
 };
 
-void keep_old(const Target& target, KeptOld& kept) {
+void keep_old(const ProfilePlace& place, const OldFile& old, KeptOld& kept) {
+  // The mark first, so that the second name is never seen unmarked; where
+  // another program holds the file locked, the save goes on without it.
+  if (profile_io::lock_file(old.fd.get(), LOCK_SH | LOCK_NB) != 0) return;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
-    char name[PATH_MAX];
-    if (!sibling_name(target, old_kind, attempt, name)) return;
-    if (profile_io::link_to(target.path, name) == 0) {
+    Name name;
+    if (sibling_name(place.name, old_kind, name) != 0) return;
+    if (profile_io::link_at(kept.directory, place.name, name) == 0) {
       std::memcpy(kept.name, name, sizeof name);
       return;
     }
@@ -321,8 +354,8 @@ void keep_old(const Target& target, KeptOld& kept) {
 }
 
 // Step: the new file over the old one. 0, or the cause.
-int put_in_place(const Target& target, NewFile& fresh) {
-  if (profile_io::rename_over(fresh.name, target.path) != 0) return errno;
+int put_in_place(const ProfilePlace& place, NewFile& fresh) {
+  if (profile_io::rename_at(fresh.directory, fresh.name, place.name) != 0) return errno;
   fresh.name[0] = 0;
   return 0;
 }
@@ -330,16 +363,31 @@ int put_in_place(const Target& target, NewFile& fresh) {
 // Step: the rename on disk. Where it cannot be, the old profile comes back
 // (the kept name renamed back drops the new file; should even that fail,
 // the old profile stays under its second name rather than be lost), and a
-// first save takes its file away again. 0, or the cause.
-int flush_directory(const profile_io::Descriptor& directory, const Target& target, KeptOld& kept) {
+// first save takes its file away again. A directory that cannot be opened
+// for reading (mode -wx) cannot be flushed by its users: that is the
+// kernel's to do. 0, or the cause.
+int flush_directory(const ProfilePlace& place, KeptOld& kept) {
+  const Descriptor directory(profile_io::open_directory(place.directory.get()));
+  if (!directory.is_open()) return 0;
   if (profile_io::flush_directory(directory.get()) == 0 || flush_unsupported(errno)) return 0;
   const int error = errno;
   if (kept.name[0] != 0) {
-    profile_io::rename_over(kept.name, target.path);
+    profile_io::rename_at(kept.directory, kept.name, place.name);
     kept.name[0] = 0;
   }
-  if (!target.exists) profile_io::remove_file(target.path);
+  if (!place.exists) profile_io::remove_at(place.directory.get(), place.name);
   return error;
+}
+
+// A profile reached through a link of the kernel's own (/dev/fd/3) has no
+// directory to put a new file in: it is rewritten in place.
+int16_t save_through_kernel(const char* shown_name, const ProfilePlace& place) {
+  if (!S_ISREG(place.info.st_mode)) return fail_for(shown_name, cause_not_regular);
+  OldFile old;
+  if (const int error = open_old(Descriptor(profile_io::reopen_existing(place.file.get())), old);
+      error != 0)
+    return fail_for(shown_name, error);
+  return save_in_place(shown_name, old);
 }
 
 }  // namespace
@@ -364,40 +412,36 @@ int16_t write_profile_items(ProfileFile& file) {
 }
 
 int16_t save_profile_file(const char* path) {
-  Target target{};
-  if (const int error = find_target(path, target); error != 0) return fail_for(path, error);
+  ProfilePlace place;
+  if (const int error = find_profile_place(path, place); error != 0) return fail_for(path, error);
+  if (place.file.is_open()) return save_through_kernel(path, place);
+  if (place.exists && S_ISDIR(place.info.st_mode)) return fail_for(path, EISDIR);
   // Before the old file's links are counted: a killed save's second name
   // of it would make it look hard-linked, and the save go in place.
-  remove_leftovers(target);
+  remove_leftovers(place);
   OldFile old;
-  if (target.exists) {
-    if (const int error = open_old(target, old); error != 0) return fail_for(path, error);
+  if (place.exists) {
+    const int error =
+        open_old(Descriptor(profile_io::open_existing_at(place.directory.get(), place.name)), old);
+    if (error != 0) return fail_for(path, error);
   }
 
   // A replacement would split a file with other names from them.
   if (old.exists() && old.info.st_nlink > 1) return save_in_place(path, old);
-  const profile_io::Descriptor directory(profile_io::open_directory(target.directory));
-  if (!directory.is_open()) return in_place_or_fail(path, old, errno);
-  NewFile fresh;
-  if (const int error = create_new_file(target, fresh); error != 0)
+  NewFile fresh(place.directory.get());
+  if (const int error = create_new_file(place, old.exists(), fresh); error != 0)
     return in_place_or_fail(path, old, error);
-  if (old.exists()) {
-    // Only root can give a file away: anyone else would become the owner
-    // of a profile that was another's, so the old file is rewritten.
-    if (profile_io::set_owner(fresh.fd.get(), old.info.st_uid, old.info.st_gid) != 0) {
-      fresh.discard();
-      return save_in_place(path, old);
-    }
-    if (profile_io::set_mode(fresh.fd.get(), old.info.st_mode & 07777) != 0)
-      return fail_for(path, errno);
-  }
   if (const int error = write_new_file(fresh); error != 0) return fail_for(path, error);
-  if (const int error = name_new_file(target, fresh); error != 0) return fail_for(path, error);
-  KeptOld kept;
-  if (old.exists()) keep_old(target, kept);
-  if (const int error = put_in_place(target, fresh); error != 0) return fail_for(path, error);
-  if (const int error = flush_directory(directory, target, kept); error != 0)
-    return fail_for(path, error);
+  if (old.exists() && !carry_over(old, fresh)) {
+    fresh.discard();
+    return save_in_place(path, old);
+  }
+  if (const int error = flush_new_file(fresh); error != 0) return fail_for(path, error);
+  if (const int error = name_new_file(place, fresh); error != 0) return fail_for(path, error);
+  KeptOld kept(place.directory.get());
+  if (old.exists()) keep_old(place, old, kept);
+  if (const int error = put_in_place(place, fresh); error != 0) return fail_for(path, error);
+  if (const int error = flush_directory(place, kept); error != 0) return fail_for(path, error);
   return 0;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "profile/file_io.h"
+#include "profile/items.h"
 #include "profile/profile.h"
-#include "profile/reader.h"
 
 // The setup program's save of "OV5.PRO" in the current directory: 0 when
 // the whole file is on disk, -1 when it is not; then "error message" has

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "profile/reader.h"
+#include "profile/items.h"
 #include "text/texts.h"
 
 namespace {

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   if (const int status = pc::terminal::start(); status != 0) return status;
   const int status = run(argc, argv);
   pc::terminal::stop();
+  print_exit_report();
   return status;
 }

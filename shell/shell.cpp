@@ -1,6 +1,7 @@
 // Start-up, the title screen, the failed profile read's message, the main
-// loop with its quit and save questions, and the exit. Nothing here lays out
-// a page or changes a setting.
+// loop with its quit and save questions, the save under the profile's lock,
+// and the exit with its report. Nothing here lays out a page or changes a
+// setting.
 #include "shell/shell.h"
 
 #include <limits.h>
@@ -17,6 +18,9 @@
 #include "pages/page_loop.h"
 #include "pages/pages.h"
 #include "pc/pc.h"
+#include "profile/items.h"
+#include "profile/lock.h"
+#include "profile/place.h"
 #include "profile/profile.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
@@ -64,6 +68,38 @@ static_assert(all_lines_62_wide());
 constexpr char quit_question[] = "Do you want to Quit without saving? [Y/N] ";
 constexpr char save_question[] = "Do you want to save changes and Quit? [Y/N] ";
 static_assert(sizeof quit_question - 1 == 42 && sizeof save_question - 1 == 44);
+// Asked when another program changed the profile while it was on the pages.
+constexpr char changed_question[] = "OV5.PRO was changed since it was read. Save over it? [Y/N] ";
+static_assert(sizeof changed_question - 1 == 59);
+
+// How long a save waits for another program to let go of the profile's
+// lock: far longer than any change takes, short enough that a program
+// stopped while holding it leaves the screen waiting only a moment.
+constexpr int save_lock_wait_ms = 5000;
+
+// The run's saves, for the report at the exit: the cause of each failure
+// (the newest in the last place once there are more than it holds), and
+// whether one went through.
+constexpr int kept_failures = 32;
+struct SaveRecord {
+  char causes[kept_failures][512];
+  int failures = 0;
+  bool saved = false;
+  ProfileStamp seen;  // the profile's file as the pages show it
+};
+SaveRecord saves;
+
+void record_failure(const char* cause) {
+  const int slot = saves.failures < kept_failures ? saves.failures : kept_failures - 1;
+  std::snprintf(saves.causes[slot], sizeof saves.causes[slot], "%s", cause);
+  ++saves.failures;
+}
+
+// The page's key line on a row of its own, nothing of what was there left.
+void restore_key_line() {
+  put_text(24, 0, blanks(80), plain_attribute);
+  draw_key_line();
+}
 
 // The question centred on row 24 with the answer's marker just behind it.
 // Any answer but "Y" puts the key line back over the question and marker.
@@ -73,7 +109,7 @@ KeyCode ask_question(const char* question, int16_t length) {
   put_text(24, column, question, inverse_attribute);
   set_cursor_pos(24, static_cast<int16_t>(column + length));
   const KeyCode answer = ask_yes_no(1, 0);
-  if (answer != KeyY) draw_key_line();
+  if (answer != KeyY) restore_key_line();
   return answer;
 }
 
@@ -101,21 +137,56 @@ void to_screen_text(const char* text, char* out, size_t capacity) {
   out[length] = 0;
 }
 
-// A failed save: the cause on standard error, to be read once the screen is
-// given back, and on row 24 in the error colour until a key is pressed.
-// Everything the user changed is still in place, to be saved again once
-// the cause is mended (in the shell, after Ctrl-Z, if need be).
-void report_failed_save() {
-  std::fprintf(stderr, "ov5setup: %s\n", save_error());
-  char line[512];
-  std::snprintf(line, sizeof line, "error message: %s", save_error());
+// A failed save: its cause on row 24 in the error colour until a key is
+// pressed, and kept for the report at the exit. Everything the user changed
+// is still in place, to be saved again once the cause is mended (in the
+// shell, after Ctrl-Z, if need be).
+void report_failed_save(const char* cause) {
+  record_failure(cause);
+  char line[600];
+  std::snprintf(line, sizeof line, "error message: %s", cause);
   char shown[81];
   to_screen_text(line, shown, sizeof shown);
-  put_text(24, 0, blanks(80), 7);
+  put_text(24, 0, blanks(80), plain_attribute);
   put_text(24, 0, shown, static_cast<TextAttribute>(profile.color_error));
   blip();
   read_key();
-  draw_key_line();
+  restore_key_line();
+}
+
+enum class SaveOutcome { Saved, Failed, NotWanted };
+
+// The save, under the profile's lock so that no other program's change is
+// lost in between. A file that another program changed since the pages
+// showed it is saved over only when the user says so, asked without the
+// lock held; the answer stands for the file as it was when asked.
+SaveOutcome save_under_lock() {
+  for (;;) {
+    ProfileLock lock;
+    ProfileStamp now;
+    int cause = lock_profile(profile_file_name, lock, save_lock_wait_ms);
+    if (cause == 0) cause = profile_stamp(profile_file_name, now);
+    if (cause != 0) {
+      char text[512];
+      std::snprintf(text, sizeof text, "cannot save %s: %s", profile_file_name,
+                    profile_cause_text(cause));
+      report_failed_save(text);
+      return SaveOutcome::Failed;
+    }
+    if (!(now == saves.seen)) {
+      lock.directory.reset();
+      if (ask_question(changed_question, sizeof changed_question - 1) != KeyY)
+        return SaveOutcome::NotWanted;
+      saves.seen = now;
+      continue;
+    }
+    if (save_profile_file(profile_file_name) == 0) return SaveOutcome::Saved;
+    // A failed save leaves the file the pages showed, but a rewrite in
+    // place that put the old bytes back has given it a new time.
+    if (profile_stamp(profile_file_name, now) == 0) saves.seen = now;
+    report_failed_save(save_error());
+    return SaveOutcome::Failed;
+  }
 }
 
 // A path on standard output as the terminal would show it, but with its
@@ -161,6 +232,9 @@ void say_saved() {
 }
 
 constexpr char read_error_message[] = "Error reading profile so default values are being used.";
+constexpr char planted_link_message[] =
+    "OV5.PRO is a link another user made in a shared directory; not followed";
+static_assert(sizeof planted_link_message - 1 <= 80);
 
 void exit_screen() {
   set_cursor_shape(Underline);
@@ -172,9 +246,11 @@ void exit_screen() {
 
 int16_t load_profile() {
   const ProfileLoad load = read_start_profile();
-  if (load == ProfileLoad::Failed) {
+  saves.seen = start_profile_stamp();
+  if (load == ProfileLoad::Failed || load == ProfileLoad::LinkRefused) {
     // In the colour the profile holds now, after whatever was read of it.
-    put_text(24, 0, read_error_message, static_cast<TextAttribute>(profile.color_error));
+    put_text(24, 0, load == ProfileLoad::Failed ? read_error_message : planted_link_message,
+             static_cast<TextAttribute>(profile.color_error));
     blip();
     read_key();
   }
@@ -201,6 +277,7 @@ int run(int argc, char** argv) {
   console.page_offset = 0;
   set_cursor_shape(Hidden);
 
+  saves = SaveRecord{};
   if (show_title_screen() == KeyEsc) {
     exit_screen();
     return 0;
@@ -212,29 +289,35 @@ int run(int argc, char** argv) {
   int16_t current_screen = 0;
   draw_page(0);
 
-  // A failed save must not look like success: leaving without a good save
-  // after one ends with status 1.
-  bool save_failed = false;
   for (;;) {
     const KeyCode key = run_pages(current_screen, current_setting);
     if (key == KeyEsc || key == KeyCtrlQ) {
       if (ask_question(quit_question, sizeof quit_question - 1) == KeyY) break;
     } else if (key == KeyF10 || key == KeyCtrlW) {
-      if (ask_question(save_question, sizeof save_question - 1) == KeyY) {
-        // A failed save's "error message" has no line end: what the next
-        // save prints, another one or the file's name, goes on a line of
-        // its own.
-        if (save_failed) std::fputc('\n', stdout);
-        if (save_profile() == 0) {
-          exit_screen();
-          say_saved();
-          return 0;
-        }
-        save_failed = true;
-        report_failed_save();
+      if (ask_question(save_question, sizeof save_question - 1) == KeyY &&
+          save_under_lock() == SaveOutcome::Saved) {
+        saves.saved = true;
+        break;
       }
     }
   }
   exit_screen();
-  return save_failed ? 1 : 0;
+  // A failed save must not look like success: leaving without a good save
+  // after one ends with status 1.
+  return saves.failures > 0 && !saves.saved ? 1 : 0;
+}
+
+void print_exit_report() {
+  const int shown = saves.failures < kept_failures ? saves.failures : kept_failures;
+  for (int i = 0; i < shown; ++i) {
+    if (i == kept_failures - 1 && saves.failures > kept_failures)
+      std::fprintf(stderr, "ov5setup: %d more saves failed\n", saves.failures - kept_failures);
+    // Each on its stream, flushed before the other is written to, so that
+    // on a terminal each failure's two lines stand together.
+    std::fputs("error message\n", stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "ov5setup: %s\n", saves.causes[i]);
+    std::fflush(stderr);
+  }
+  if (saves.saved) say_saved();
 }

@@ -7,8 +7,9 @@
 # names every package.
 set -eu
 
-# Building and running the programs.
-build_packages="g++ cmake ninja-build pkg-config libncurses-dev"
+# Building and running the programs; libacl and libattr: a save gives the
+# new profile the old one's ACL and extended attributes.
+build_packages="g++ cmake ninja-build pkg-config libncurses-dev libacl1-dev libattr1-dev"
 # The tests: clang and its runtimes (libFuzzer among them) build the fuzzers;
 # mandoc and groff check the manual pages; strace drives the crash and kill
 # walks; dpkg-dev (dpkg-shlibdeps) and lintian make and check the package.

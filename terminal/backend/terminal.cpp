@@ -1,8 +1,9 @@
 // The real PC: the backend that drives a terminal through its terminfo
 // description. Taking the terminal over records an undo for every change,
 // and every way out runs them in reverse; keys are read without spending the
-// processor, one read for each wake-up, and the screen is brought up to
-// date whenever the program waits.
+// processor, everything the terminal has sent is read and decoded before a
+// key is served, so that Ctrl-C and Ctrl-Z act at once however many keys
+// wait, and the screen is brought up to date whenever the program waits.
 #include "terminal/backend/terminal.h"
 
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -63,33 +63,39 @@ struct Terminal {
   int in_fd = STDIN_FILENO;
   Adapter adapter = Adapter::Mono;
 
-  // Keystrokes read ahead, as the BIOS keeps them; more stay in the terminal.
-  static constexpr int queue_capacity = 64;
+  // The keys read ahead (a paste, keys typed during a tone), in the order
+  // typed, each the keyboard BIOS entry or a refused key.
   int queue_head = 0;
   int queue_count = 0;
-  uint16_t queue[queue_capacity] = {};
 
   KeyDecoder keys;
 
   int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
   bool have_modes = false;
-  termios modes{};  // as the terminal was before the program took it
+  termios modes{};             // as the terminal was before the program took it
+  bool program_modes = false;  // the terminal has the program's modes now
   ClockDays days;
   ClockReadings readings;
 };
 Terminal term;
 
-void push_key(uint16_t bios) {
-  if (term.queue_count == Terminal::queue_capacity) return;
-  term.queue[(term.queue_head + term.queue_count) % Terminal::queue_capacity] = bios;
+// Room for a long paste: only beyond it do keys wait in the terminal, and a
+// Ctrl-C behind them with them.
+constexpr int queue_capacity = 1 << 20;
+constexpr uint32_t refused_key = 0x10000;  // no BIOS entry: the bell in its turn
+uint32_t queue[queue_capacity];
+
+void push_key(uint32_t key) {
+  if (term.queue_count == queue_capacity) return;
+  queue[(term.queue_head + term.queue_count) % queue_capacity] = key;
   ++term.queue_count;
 }
 
-uint16_t pop_key() {
-  const uint16_t bios = term.queue[term.queue_head];
-  term.queue_head = (term.queue_head + 1) % Terminal::queue_capacity;
+uint32_t pop_key() {
+  const uint32_t key = queue[term.queue_head];
+  term.queue_head = (term.queue_head + 1) % queue_capacity;
   --term.queue_count;
-  return bios;
+  return key;
 }
 
 int64_t monotonic_microseconds() {
@@ -115,6 +121,7 @@ void terminal_size(int& rows, int& columns) {
 // exactly as sent.
 void set_program_modes() {
   if (!term.have_modes) return;
+  term.program_modes = true;
   termios raw = term.modes;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
@@ -125,8 +132,12 @@ void set_program_modes() {
   tcsetattr(term.in_fd, TCSADRAIN, &raw);
 }
 
+// Only when the program's are set: a program continued in the background
+// that ends at once must not stop again for its terminal (SIGTTOU).
 void set_shell_modes() {
-  if (term.have_modes) tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
+  if (!term.program_modes) return;
+  term.program_modes = false;
+  tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
 }
 
 // The ways out that are not the program's own end: the terminal is given
@@ -143,10 +154,13 @@ void resized() {
 }
 
 // Ctrl-Z: the shell gets the terminal back until the program is resumed.
+// A signal to end that came while it was stopped ends it as soon as it
+// runs again, before it takes the terminal back.
 void suspend() {
-  screen_leave(false);
+  screen_leave();
   set_shell_modes();
   stop_self();
+  if (const int ending = signals_take_ending(); ending != 0) end_by(ending);
   set_program_modes();
   resized();
   screen_enter();
@@ -171,16 +185,19 @@ void handle_signals() {
   }
 }
 
+// The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
+// ahead of the keys read before them; the others wait their turn.
 void act_on(const DecodedKeys& keys) {
   for (size_t i = 0; i < keys.count; ++i) {
     const DecodedKey& key = keys.keys[i];
     switch (key.action) {
       case KeyAction::Bios:
+      case KeyAction::Refuse:
         // Behind the notice nothing may change unseen: the key is refused.
         if (screen_too_small())
           screen_bell();
         else
-          push_key(key.bios);
+          push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
         break;
       case KeyAction::Interrupt:
         end_by(SIGINT);
@@ -190,8 +207,10 @@ void act_on(const DecodedKeys& keys) {
       case KeyAction::Redraw:
         screen_redraw();
         break;
-      case KeyAction::Resize:
-        resized();
+      case KeyAction::CursorStyle:
+        screen_cursor_style_reported(key.style);
+        crash_restore_set(term.out_fd, screen_leave_bytes(),
+                          term.have_modes ? &term.modes : nullptr);
         break;
       case KeyAction::Ignore:
         break;
@@ -201,13 +220,14 @@ void act_on(const DecodedKeys& keys) {
 
 // Sleeps until the terminal sends something, a signal comes, a key that
 // has begun stops waiting for its rest, or `longest_us` have passed
-// (negative: no limit); then one read.
-void wait_and_read(int64_t longest_us = -1) {
+// (negative: no limit; 0: only what is at hand). True when a read brought
+// bytes.
+bool wait_once(int64_t longest_us) {
   static DecodedKeys keys;
   // A read's bytes give at most one key each and one more that was waiting:
-  // only what the keyboard buffer has room for is read, the rest stays in
-  // the terminal until the program takes keys.
-  const int room = Terminal::queue_capacity - term.queue_count;
+  // only while the queue has room for them all is the terminal read.
+  const int room = queue_capacity - term.queue_count;
+  const bool can_read = room > static_cast<int>(key_read_size);
   const int64_t deadline = room >= 1 ? key_decoder_deadline(term.keys) : no_key_deadline;
   int64_t timeout = longest_us;
   if (deadline != no_key_deadline) {
@@ -215,28 +235,51 @@ void wait_and_read(int64_t longest_us = -1) {
     if (to_deadline < 0) to_deadline = 0;
     if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
   }
-  if (room < 2 && timeout < 0) return;
-  switch (wait_for_input(room >= 2 ? term.in_fd : -1, timeout)) {
+  if (!can_read && timeout < 0) return false;
+  switch (wait_for_input(can_read ? term.in_fd : -1, timeout)) {
     case WaitResult::Signal:
       handle_signals();
-      return;
+      return false;
+    case WaitResult::Captured:
+      capture_drain();
+      return false;
     case WaitResult::Gone:
       end_by(SIGHUP);
     case WaitResult::Timeout:
-      if (room < 1) return;
+      if (room < 1) return false;
       key_decoder_expire(term.keys, monotonic_microseconds(), keys);
       act_on(keys);
-      return;
+      return false;
     case WaitResult::Input:
       break;
   }
   char bytes[key_read_size];
-  const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(room - 1));
-  const ssize_t got = read(term.in_fd, bytes, wanted);
+  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
   if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
-  if (got <= 0) return;
+  if (got <= 0) return false;
   key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
   act_on(keys);
+  return true;
+}
+
+// One wait, then whatever else the terminal has at hand, so that a Ctrl-C
+// typed behind a paste is seen before the keys ahead of it are served. A
+// terminal that never stops sending is read in bounded turns.
+void wait_and_read(int64_t longest_us = -1) {
+  constexpr int reads_at_once = 512;  // 128 KiB
+  if (!wait_once(longest_us)) return;
+  for (int reads = 1; reads < reads_at_once && wait_once(0); ++reads) {
+  }
+}
+
+// Takes a refused key at the front as the program would take it, with
+// the bell at that moment; true when a key remains for the program.
+bool key_at_front() {
+  while (term.queue_count > 0 && queue[term.queue_head] == refused_key) {
+    pop_key();
+    screen_bell();
+  }
+  return term.queue_count > 0;
 }
 
 // A byte typed at a terminal of an 8-bit character set, as its locale says.
@@ -265,19 +308,22 @@ class TerminalBackend final : public Backend {
     return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
   }
 
-  // Asked again and again while the program waits for a key: the screen is
-  // brought up to date, then the process sleeps until the terminal, a
-  // signal or the escape delay has something.
+  // Asked again and again while the program waits for a key: what the
+  // terminal has sent is read first; with no key for the program, the
+  // screen is brought up to date, then the process sleeps until the
+  // terminal, a signal or the escape delay has something.
   bool key_waiting() override {
-    if (term.queue_count > 0) return true;
+    wait_and_read(0);
+    if (key_at_front()) return true;
     screen_update();
     wait_and_read();
-    return term.queue_count > 0;
+    return key_at_front();
   }
 
   uint16_t read_key() override {
-    while (term.queue_count == 0) key_waiting();
-    return pop_key();
+    while (!key_waiting()) {
+    }
+    return static_cast<uint16_t>(pop_key());
   }
 
   uint32_t read_clock(bool& midnight) override {
@@ -322,7 +368,7 @@ void undo_modes() {
 }
 
 void undo_screen() {
-  screen_leave(true);
+  screen_leave();
   // The full screen is undone: a crash from here on only puts the modes back.
   crash_restore_set(STDIN_FILENO, nullptr, term.have_modes ? &term.modes : nullptr);
 }

@@ -18,6 +18,7 @@ namespace pc::terminal {
 namespace {
 
 constexpr int flagged_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 volatile sig_atomic_t arrived[NSIG] = {};
@@ -103,8 +104,11 @@ void signals_restore() {
   state.installed = false;
 }
 
-int signals_take() {
-  for (const int signal_number : flagged_signals) {
+namespace {
+
+template <size_t n>
+int take_first(const int (&signals)[n]) {
+  for (const int signal_number : signals) {
     if (arrived[signal_number] != 0) {
       arrived[signal_number] = 0;
       return signal_number;
@@ -113,17 +117,34 @@ int signals_take() {
   return 0;
 }
 
+}  // namespace
+
+int signals_take() {
+  return take_first(flagged_signals);
+}
+
+int signals_take_ending() {
+  return take_first(ending_signals);
+}
+
 WaitResult wait_for_input(int fd, int64_t timeout_microseconds) {
-  pollfd poll_fd{fd, POLLIN, 0};
+  // The terminal first, then the captured streams, whose descriptors are
+  // -1 (and so not looked at) while nothing is captured.
+  pollfd fds[1 + captured_streams] = {{fd, POLLIN, 0}};
+  int captured[captured_streams];
+  capture_descriptors(captured);
+  for (int i = 0; i < captured_streams; ++i) fds[1 + i] = {captured[i], POLLIN, 0};
   const timespec timeout = timespec_of(timeout_microseconds < 0 ? 0 : timeout_microseconds);
-  const int ready = ppoll(fd >= 0 ? &poll_fd : nullptr, fd >= 0 ? 1 : 0,
-                          timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
+  const int ready =
+      ppoll(fds, std::size(fds), timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
   if (ready < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
   // Bytes still to be read come first; the end of the input is a read of
   // nothing, which the caller sees.
-  if ((poll_fd.revents & POLLIN) != 0) return WaitResult::Input;
-  if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
+  if ((fds[0].revents & POLLIN) != 0) return WaitResult::Input;
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
+  for (int i = 0; i < captured_streams; ++i)
+    if (fds[1 + i].revents != 0) return WaitResult::Captured;
   return WaitResult::Input;
 }
 

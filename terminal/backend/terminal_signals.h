@@ -20,14 +20,20 @@ void signals_restore();
 // The next signal that arrived and was not yet taken, or 0.
 int signals_take();
 
+// The next of the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) that arrived and was not yet taken, or 0.
+int signals_take_ending();
+
 enum class WaitResult : uint8_t {
-  Input,    // the terminal has bytes to read, or its end
-  Signal,   // a signal arrived (signals_take says which)
-  Gone,     // the terminal hung up, ended or failed
-  Timeout,  // the time ran out
+  Input,     // the terminal has bytes to read, or its end
+  Signal,    // a signal arrived (signals_take says which)
+  Captured,  // the program wrote on a captured stream: capture_drain takes it
+  Gone,      // the terminal hung up, ended or failed
+  Timeout,   // the time ran out
 };
 
-// Waits for input on fd, a signal, or the time (negative: no limit).
+// Waits for input on fd (-1: none), output on a captured stream, a signal,
+// or the time (negative: no limit).
 WaitResult wait_for_input(int fd, int64_t timeout_microseconds);
 
 // Stops the process as SIGTSTP does by default, and returns once it is

@@ -38,7 +38,7 @@ enum Modifier : uint8_t { plain = 0, shift = 1, ctrl = 2, alt = 3 };
 enum Key : uint8_t {
   up, down, right, left, home, end, page_up, page_down, insert, delete_key, back_tab, pad_enter,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  pad_star, pad_plus, pad_comma, pad_minus, pad_point, pad_slash,
+  pad_star, pad_plus, pad_minus, pad_point, pad_slash,
   pad_0, pad_1, pad_2, pad_3, pad_4, pad_5, pad_6, pad_7, pad_8, pad_9, pad_equals,
   key_count
 };
@@ -80,7 +80,6 @@ constexpr KeyEntries key_entries[] = {
     {{0x8600, 0x8800, 0x8A00, 0x8C00}},  // F12
     {{0x372A, 0x372A, 0x0000, 0x0000}},  // keypad *
     {{0x4E2B, 0x4E2B, 0x0000, 0x0000}},  // keypad +
-    {{0x332C, 0x332C, 0x0000, 0x0000}},  // keypad , (VT keypads; the comma key)
     {{0x4A2D, 0x4A2D, 0x0000, 0x0000}},  // keypad -
     {{0x532E, 0x532E, 0x0000, 0x0000}},  // keypad .
     {{0x352F, 0x352F, 0x0000, 0x0000}},  // keypad /
@@ -109,6 +108,11 @@ constexpr uint16_t table_key(Key key, Modifier modifier) {
   return static_cast<uint16_t>(key << 2 | modifier);
 }
 
+// The keys of the numeric keypad, which type a character on a PC.
+constexpr bool is_keypad_key(int key) {
+  return key == pad_enter || key >= pad_star;
+}
+
 // The terminfo capabilities of the keys, in the order their strings are
 // taken: a string already in the table keeps its first meaning.
 struct CapabilityRow {
@@ -128,8 +132,9 @@ constexpr CapabilityRow capability_rows[] = {
     {"kdch1", table_key(delete_key, plain)},
     {"kcbt", table_key(back_tab, plain)},
     {"kent", table_key(pad_enter, plain)},
-    // The keypad with Num Lock off, and the VT220 keys in Home's and End's
-    // places.
+    // The keypad with Num Lock off, where the entry gives it strings of the
+    // editing keys (its application forms are the keypad keys they are, see
+    // table_take), and the VT220 keys in Home's and End's places.
     {"ka1", table_key(home, plain)},
     {"ka3", table_key(page_up, plain)},
     {"kc1", table_key(end, plain)},
@@ -176,6 +181,19 @@ DecodedKey bios_key(uint16_t bios) {
 DecodedKey key_of(SequenceKey k) {
   if (k.key < 0) return {};
   return bios_key(key_entries[k.key].bios[k.modifier]);
+}
+
+// A key press the PC's keyboard could not make: the backend rings the bell
+// for it when the program would have read it.
+constexpr DecodedKey refused{KeyAction::Refuse, 0, 0};
+
+// A character typed, as the keyboard BIOS gives it: its code page 437 byte
+// with no scan code, as Alt and the keypad type it. A control character is
+// no key at all.
+DecodedKey typed_character(char32_t c) {
+  if (text::is_control_character(c)) return {};
+  const int byte = text::cp437_from_unicode(c);
+  return byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : refused;
 }
 
 // The modifier parameter of xterm (1 + Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -250,9 +268,7 @@ Step decode_utf8(const unsigned char* p, size_t n, bool final) {
     s.malformed = true;
     return s;
   }
-  const int byte = text::cp437_from_unicode(read.c);
-  // Typed by its code, as with Alt and the keypad: no scan code.
-  return done(read.length, byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : DecodedKey{});
+  return done(read.length, typed_character(read.c));
 }
 
 // What a structural parse of an escape sequence found.
@@ -261,10 +277,11 @@ struct Parse {
   Kind kind = NotSequence;
   size_t length = 0;  // Complete: the sequence; Abort: the bytes before the one that broke it
   SequenceKey key;
+  int cursor_style = -1;  // Complete: a reply of the terminal's cursor style, no key
 };
 
 Parse parsed(Parse::Kind kind, size_t length = 0, SequenceKey key = {}) {
-  return {kind, length, key};
+  return {kind, length, key, -1};
 }
 
 // The keys of "CSI n ~" and rxvt's "CSI n ^", "CSI n $", "CSI n @".
@@ -395,14 +412,59 @@ SequenceKey ss3_key(const unsigned char* parameters, size_t parameter_length, un
   if (letter >= 0) return {letter, modifier};
   if (final == 'M') return {pad_enter, modifier};
   if (final == 'X') return {pad_equals, modifier};
-  if (final >= 'j' && final <= 'y') return {pad_star + (final - 'j'), modifier};
+  // The application keypad, j to y in the VT keypad's order. Its comma key
+  // is where a PC's keypad has +, and PuTTY and the Linux console send it
+  // for that key.
+  constexpr Key application_keypad[] = {
+      pad_star, pad_plus, pad_plus, pad_minus, pad_point, pad_slash, pad_0, pad_1,
+      pad_2,    pad_3,    pad_4,    pad_5,     pad_6,     pad_7,     pad_8, pad_9};
+  static_assert(std::size(application_keypad) == 'y' - 'j' + 1);
+  if (final >= 'j' && final <= 'y') return {application_keypad[final - 'j'], modifier};
   if (final >= 'a' && final <= 'd')  // rxvt: Ctrl and a cursor key
     return {key_of_letter(static_cast<unsigned char>(final - 'a' + 'A')), ctrl};
   return {};
 }
 
-// A CSI or SS3 sequence at the front of p (p[0] is ESC, n >= 2).
+// The cursor style of a DECRQSS reply's text, "Ps SP q", or -1.
+int cursor_style_of(const unsigned char* text, size_t n) {
+  if (n < 3 || n > 4 || text[n - 2] != ' ' || text[n - 1] != 'q') return -1;
+  int style = 0;
+  for (size_t i = 0; i + 2 < n; ++i) {
+    if (!in(text[i], '0', '9')) return -1;
+    style = style * 10 + (text[i] - '0');
+  }
+  return style;
+}
+
+// The terminal's answer to the program's DECRQSS, "DCS Ps $ r text ST",
+// where Ps is 1 for a setting it knows (0 in xterm before patch 312, so
+// both are taken): the cursor style's is read, any other swallowed. Only
+// this exact start counts as an answer; ESC P and anything else is Alt-P.
+Parse parse_status_reply(const unsigned char* p, size_t n) {
+  constexpr unsigned char start[] = {esc, 'P', '1', '$', 'r'};
+  for (size_t i = 2; i < std::size(start); ++i) {
+    if (i == n) return parsed(Parse::Partial);
+    if (p[i] != start[i] && !(i == 2 && p[i] == '0'))
+      return i == 2 ? parsed(Parse::NotSequence) : parsed(Parse::Abort, i);
+  }
+  for (size_t i = std::size(start); i < n; ++i) {
+    if (i >= max_sequence) return parsed(Parse::Abort, i);
+    if (p[i] == esc) {
+      if (i + 1 == n) return parsed(Parse::Partial);
+      if (p[i + 1] != '\\') return parsed(Parse::Abort, i);
+      Parse reply = parsed(Parse::Complete, i + 2);
+      reply.cursor_style = cursor_style_of(p + std::size(start), i - std::size(start));
+      return reply;
+    }
+    if (!in(p[i], 0x20, 0x7E)) return parsed(Parse::Abort, i);
+  }
+  return parsed(Parse::Partial);
+}
+
+// A CSI or SS3 sequence, or the status reply, at the front of p (p[0] is
+// ESC, n >= 2).
 Parse parse_sequence(const unsigned char* p, size_t n) {
+  if (p[1] == 'P') return parse_status_reply(p, n);
   if (p[1] == '[') {
     if (n == 2) return parsed(Parse::Partial);
     if (p[2] == '[') {  // the Linux console's F1 to F5, "ESC [ [ A"
@@ -487,6 +549,10 @@ SequenceStep decode_sequence(const KeyTable& table, const unsigned char* p, size
   const Parse parse = parse_sequence(p, n);
   switch (parse.kind) {
     case Parse::Complete:
+      if (parse.cursor_style >= 0) {
+        const DecodedKey reply{KeyAction::CursorStyle, 0, static_cast<uint8_t>(parse.cursor_style)};
+        return {done(parse.length, reply), {}, true};
+      }
       return {done(parse.length, key_of(parse.key)), parse.key, true};
     case Parse::TooLong:
       return {{Step::TooLong, parse.length, {}, false}, {}, true};
@@ -504,6 +570,12 @@ SequenceStep decode_sequence(const KeyTable& table, const unsigned char* p, size
   if (!final) return {need_more(), {}, true};
   if (n == 2) return {done(2, alt_of(p[1])), {}, true};
   return {done(n), {}, true};
+}
+
+// Alt and a character beyond ASCII, which no key of the PC's keyboard
+// types: refused, unless the character is none (a control).
+DecodedKey alt_beyond_ascii(DecodedKey character) {
+  return character.action == KeyAction::Ignore ? DecodedKey{} : refused;
 }
 
 // A key that begins with ESC: an escape sequence, the Esc key, or Alt and
@@ -529,24 +601,24 @@ Step decode_escape(const KeyTable& table, const unsigned char* p, size_t n, bool
   // Alt and a character beyond ASCII is no PC key; ESC before bytes that are
   // no character at all is the Esc key, and the bytes count for themselves.
   if (character.malformed) return done(1, bios_key(esc_key));
-  return done(character.length + 1);
+  return done(character.length + 1, alt_beyond_ascii(character.key));
 }
 
-// A character of an 8-bit character set, one byte.
-Step decode_byte(char32_t (*byte_charset)(unsigned char), unsigned char byte) {
+// A character of an 8-bit character set, one byte; 0 from the character
+// set is no character (a C1 control, a byte the set leaves out).
+DecodedKey byte_character(char32_t (*byte_charset)(unsigned char), unsigned char byte) {
   const char32_t c = byte_charset(byte);
-  const int cp437 = c != 0 ? text::cp437_from_unicode(c) : -1;
-  return done(1, cp437 > 0 ? bios_key(static_cast<uint16_t>(cp437)) : DecodedKey{});
+  return c != 0 ? typed_character(c) : DecodedKey{};
 }
 
 Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
   if (p[0] == esc) {
-    // Alt and a character beyond ASCII is no PC key.
-    if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80) return done(2);
+    if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80)
+      return done(2, alt_beyond_ascii(byte_character(d.byte_charset, p[1])));
     return decode_escape(d.table, p, n, final);
   }
   if (p[0] < 0x80) return done(1, control_or_ascii(p[0]));
-  if (d.byte_charset != nullptr) return decode_byte(d.byte_charset, p[0]);
+  if (d.byte_charset != nullptr) return done(1, byte_character(d.byte_charset, p[0]));
   return decode_utf8(p, n, final);
 }
 
@@ -610,9 +682,11 @@ void table_take(TableBuild& b, const char* bytes, uint16_t key) {
   if (b.seen_count == KeyTable::capacity) return;
   b.seen[b.seen_count++] = bytes;
   const Parse common = parse_sequence(reinterpret_cast<const unsigned char*>(bytes), length);
-  if (common.kind == Parse::Complete && common.length == length && common.key.key == key >> 2 &&
-      common.key.modifier == (key & 3))
-    return;
+  const bool whole = common.kind == Parse::Complete && common.length == length;
+  // The keypad's application forms are its keys, whatever the entry calls
+  // them: xterm's ka1 is ESC O w, keypad 7, never Home.
+  if (whole && is_keypad_key(common.key.key)) return;
+  if (whole && common.key.key == key >> 2 && common.key.modifier == (key & 3)) return;
   KeyTable& table = b.table;
   if (table.count == KeyTable::capacity) return;
   KeyTable::Entry& entry = table.entries[table.count++];

@@ -28,17 +28,19 @@ namespace pc::terminal {
 
 // What one decoded key means to the program.
 enum class KeyAction : uint8_t {
-  Ignore,     // no key of a PC keyboard: swallowed (the decoder never hands it out)
-  Bios,       // a keystroke: `bios` is the keyboard BIOS entry
-  Interrupt,  // Ctrl-C: the program ends as an interrupted DOS program does
-  Suspend,    // Ctrl-Z: the shell gets the terminal until the program resumes
-  Redraw,     // Ctrl-L: the terminal is painted again from scratch
-  Resize,     // the terminal changed size (from SIGWINCH, never from bytes)
+  Ignore,       // no key of a PC keyboard: swallowed (the decoder never hands it out)
+  Bios,         // a keystroke: `bios` is the keyboard BIOS entry
+  Refuse,       // a character the PC has no code for: refused with the bell in its turn
+  Interrupt,    // Ctrl-C: the program ends as an interrupted DOS program does
+  Suspend,      // Ctrl-Z: the shell gets the terminal until the program resumes
+  Redraw,       // Ctrl-L: the terminal is painted again from scratch
+  CursorStyle,  // no key: the terminal's answer to DECRQSS for DECSCUSR, `style`
 };
 
 struct DecodedKey {
   KeyAction action = KeyAction::Ignore;
   uint16_t bios = 0;  // scan code in the high byte (AH), character in the low byte (AL)
+  uint8_t style = 0;  // CursorStyle: the DECSCUSR number the terminal reported (0-99)
 };
 
 // A terminfo string capability by name ("kcuu1", "kHOM5"), as tigetstr
@@ -114,15 +116,21 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 //   them; 8 and 127 are Backspace (0E08h); Ctrl-C, Ctrl-L, Ctrl-Z are
 //   Interrupt, Redraw, Suspend;
 // - UTF-8 (or the terminal's 8-bit character set) as the code page 437
-//   byte (scan code 0), nothing for a character the code page lacks; a
-//   malformed byte is swallowed alone, the byte after it decoded afresh;
+//   byte (scan code 0); a character the code page lacks is Refuse, a
+//   control character (C1, the format controls) nothing; a malformed byte
+//   is swallowed alone, the byte after it decoded afresh;
 // - cursor, editing and function keys in every common form, with Shift,
 //   Ctrl and Alt as the PC's keyboard BIOS gives them (Ctrl-Home 7700h,
 //   Ctrl-End 7500h, Shift-F1 5400h; a combination the PC has not: nothing);
-// - an escape sequence that is no key: swallowed whole;
+// - the keypad's application forms (SS3 p-y, j-o, M, X) as the keypad keys
+//   they are, digits, operators and Enter, whatever the terminfo entry
+//   names them;
+// - the terminal's DECRQSS answer for the cursor style (DCS 1 $ r Ps SP q
+//   ST) as CursorStyle; an escape sequence that is no key: swallowed whole;
 // - ESC and another key in one burst (within the escape delay) is Alt and
 //   that key: AL 0 and AH the letter's scan code, 78h-83h for the digit row,
-//   nothing for an Alt combination the PC's read-key call does not give;
+//   nothing for an Alt combination the PC's read-key call does not give,
+//   Refuse for Alt and a character beyond ASCII;
 // - an ESC with nothing after it waits: see key_decoder_deadline. If the
 //   delay has already passed at `now_us`, the ESC is the Esc key (011Bh)
 //   and the new bytes are keys of their own.

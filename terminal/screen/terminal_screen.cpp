@@ -5,6 +5,7 @@
 // set-up.
 #include "terminal/screen/terminal_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pc/pc.h"
@@ -51,25 +52,54 @@ void show_cursor(Shape shape) {
   screen.visible = 1;
 }
 
+// Without an alternate screen the program's picture would stay, the cursor
+// in its midst, for the shell to write over: every way out clears it.
+const char* leave_clear() {
+  return screen.cap.smcup == nullptr ? screen.cap.clear : nullptr;
+}
+
+// The user's cursor style back: the one the terminal reported, or else
+// the terminal's own default (0), never a fixed shape.
+const char* leave_cursor_style() {
+  return screen.cap.ss != nullptr ? terminfo_format(screen.cap.ss, screen.user_cursor_style)
+                                  : nullptr;
+}
+
 }  // namespace
+
+// The normal screen first: leaving the alternate one restores the cursor
+// saved on entering it, and one never saved may be a hidden one. The style
+// after cnorm, which may stop the cursor's blinking (xterm's ?12l).
+void render::make_leave_bytes() {
+  const char* parts[] = {screen.cap.rmcup, screen.cap.sgr0,      leave_clear(),
+                         screen.cap.cnorm, leave_cursor_style(), screen.cap.rmkx};
+  size_t length = 0;
+  for (const char* part : parts)
+    if (part != nullptr && length < sizeof screen.leave_bytes)
+      length += static_cast<size_t>(std::snprintf(screen.leave_bytes + length,
+                                                  sizeof screen.leave_bytes - length, "%s", part));
+}
 
 void screen_enter() {
   put(screen.cap.smcup);
   put(screen.cap.smkx);
   put(screen.cap.enacs);
+  // Where the cursor has styles, the user's is asked for (DECRQSS); the
+  // answer comes with the keys, whenever it comes.
+  if (screen.cap.ss != nullptr) put("\x1bP$q q\x1b\\");
   flush();
   screen.entered = true;
   screen_redraw();
 }
 
-void screen_leave(bool last_picture) {
+void screen_leave() {
   if (!screen.entered) return;
-  if (last_picture && screen.cap.smcup == nullptr) screen_update();
   // In the order of make_leave_bytes.
   put(screen.cap.rmcup);
   put(screen.cap.sgr0);
-  if (screen.shape_set) put(screen.cap.se);
+  put(leave_clear());
   put(screen.cap.cnorm);
+  if (screen.shape_set) put(leave_cursor_style());
   put(screen.cap.rmkx);
   flush();
   screen.entered = false;
@@ -78,6 +108,11 @@ void screen_leave(bool last_picture) {
 
 const char* screen_leave_bytes() {
   return screen.leave_bytes;
+}
+
+void screen_cursor_style_reported(int style) {
+  screen.user_cursor_style = style;
+  make_leave_bytes();
 }
 
 namespace {

@@ -21,17 +21,22 @@ bool screen_terminal_usable();
 // Output goes to `fd`; nothing is sent yet.
 Adapter screen_start(int fd, bool colour_wanted, int rows, int columns);
 
-// Takes the terminal's screen (alternate screen, keypad mode, character
-// sets); the next update paints everything.
+// Takes the terminal's screen (alternate screen, cursor keys, character
+// sets) and asks for the user's cursor style where it has styles; the next
+// update paints everything.
 void screen_enter();
 
-// Gives the screen back: renditions, cursor and its shape, keypad, the
-// normal screen. On a terminal without an alternate screen the program's
-// last picture is drawn first when `last_picture`, as it would stay on a PC.
-void screen_leave(bool last_picture);
+// Gives the screen back: renditions, cursor and the user's style, cursor
+// keys, the normal screen; a terminal without an alternate screen is
+// cleared, the cursor at its top left.
+void screen_leave();
 
 // The bytes screen_leave sends, for a crash handler that can call nothing.
 const char* screen_leave_bytes();
+
+// The cursor style (DECSCUSR) the terminal answered it had: the one
+// screen_leave puts back.
+void screen_cursor_style_reported(int style);
 
 // Brings the terminal up to date with video memory and the BIOS cursor.
 void screen_update();

@@ -21,7 +21,7 @@ struct Capabilities {
   const char *clear, *el, *ech, *rep;
   const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
   const char *smacs, *rmacs, *enacs, *acsc;
-  const char *civis, *cnorm, *cvvis, *ss, *se;
+  const char *civis, *cnorm, *cvvis, *ss;
   const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *ich1, *bel;
   bool am, xenl, bce;
   int colours;
@@ -90,7 +90,12 @@ struct Screen {
   uint8_t shown[rows25][row_bytes] = {};
 
   char leave_bytes[256] = {};
+  int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
 };
 extern Screen screen;
+
+// The bytes that leave the screen, for a crash handler, made again when
+// what they put back changes (terminal_screen.cpp, beside screen_leave).
+void make_leave_bytes();
 
 }  // namespace pc::terminal::render

@@ -78,15 +78,22 @@ void make_looks() {
   }
 }
 
-// The normal screen first: leaving the alternate one restores the cursor
-// saved on entering it, and one never saved may be a hidden one.
-void make_leave_bytes() {
-  std::snprintf(screen.leave_bytes, sizeof screen.leave_bytes, "%s%s%s%s%s",
-                screen.cap.rmcup != nullptr ? screen.cap.rmcup : "",
-                screen.cap.sgr0 != nullptr ? screen.cap.sgr0 : "",
-                screen.cap.se != nullptr ? screen.cap.se : "",
-                screen.cap.cnorm != nullptr ? screen.cap.cnorm : "",
-                screen.cap.rmkx != nullptr ? screen.cap.rmkx : "");
+// The cursor keys' part of smkx alone: the keypad stays in its normal mode
+// (no ESC =), so that it types digits with Num Lock on and moves with it
+// off, as a PC's does.
+const char* without_keypad_transmit(const char* smkx) {
+  static char kept[64];
+  if (smkx == nullptr || std::strlen(smkx) >= sizeof kept) return smkx;
+  size_t length = 0;
+  for (const char* p = smkx; *p != 0; ++p) {
+    if (p[0] == '\x1b' && p[1] == '=') {
+      ++p;
+      continue;
+    }
+    kept[length++] = *p;
+  }
+  kept[length] = 0;
+  return length > 0 ? kept : nullptr;
 }
 
 }  // namespace
@@ -128,10 +135,9 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   cap.cnorm = terminfo_string("cnorm");
   cap.cvvis = terminfo_string("cvvis");
   cap.ss = terminfo_string("Ss");
-  cap.se = terminfo_string("Se");
   cap.smcup = terminfo_string("smcup");
   cap.rmcup = terminfo_string("rmcup");
-  cap.smkx = terminfo_string("smkx");
+  cap.smkx = without_keypad_transmit(terminfo_string("smkx"));
   cap.rmkx = terminfo_string("rmkx");
   cap.rmam = terminfo_string("rmam");
   cap.smam = terminfo_string("smam");
@@ -152,14 +158,13 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   if (cap.cud1 != nullptr && std::strcmp(cap.cud1, "\n") != 0 &&
       std::strncmp(cap.cud1, "\x1b[", 2) != 0)
     cap.cud1 = nullptr;
-  if (cap.ss != nullptr && cap.se == nullptr) cap.ss = nullptr;
   bool padding = false;
   for (const char* c :
-       {cap.cup,   cap.hpa,   cap.vpa,   cap.cuf,   cap.cub, cap.cuf1,  cap.cub1,  cap.cuu1,
-        cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,  cap.ech,   cap.rep,   cap.sgr0,
-        cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev, cap.smacs, cap.rmacs, cap.enacs,
-        cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.se,  cap.smcup, cap.rmcup, cap.smkx,
-        cap.rmkx,  cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
+       {cap.cup,   cap.hpa,   cap.vpa,   cap.cuf,   cap.cub,   cap.cuf1,  cap.cub1,  cap.cuu1,
+        cap.cud1,  cap.cr,    cap.home,  cap.clear, cap.el,    cap.ech,   cap.rep,   cap.sgr0,
+        cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev,   cap.smacs, cap.rmacs, cap.enacs,
+        cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.smcup, cap.rmcup, cap.smkx,  cap.rmkx,
+        cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
     if (c != nullptr && std::strstr(c, "$<") != nullptr) padding = true;
   output_start(fd, padding);
   formats_start();

@@ -6,6 +6,10 @@
 namespace e2e {
 namespace {
 
+// The one string sequence a program may send of itself: the question for
+// the cursor style (DECRQSS), which carries no data.
+constexpr std::string_view cursor_style_query = "\x1bP$q q\x1b\\";
+
 std::string report(std::string_view output, size_t at, const char* what) {
   char line[160];
   const unsigned byte = at < output.size() ? static_cast<unsigned char>(output[at]) : 0;
@@ -76,6 +80,8 @@ std::string find_stray_control(std::string_view s) {
       } else if (next == '(' || next == ')' || next == '*' || next == '+' || next == '#') {
         if (i + 2 >= s.size()) return report(s, start, "a cut character set designation");
         i += 3;
+      } else if (s.substr(i, cursor_style_query.size()) == cursor_style_query) {
+        i += cursor_style_query.size();
       } else if (next == ']' || next == 'P' || next == '_' || next == '^' || next == 'X') {
         return report(s, start, "a string sequence (OSC, DCS, APC, PM or SOS)");
       } else if (next >= 0x30 && next <= 0x7E) {

@@ -2,8 +2,9 @@
 // sequences of the kinds a curses program sends (CSI, character set
 // designations, the short ESC commands), and nothing else. A C0 or C1
 // control in the text, DEL, malformed UTF-8, or a string sequence (OSC, DCS,
-// APC, PM, SOS: titles, clipboard, colour palettes) is reported: such bytes
-// can only have come from data, never from the terminal description.
+// APC, PM, SOS: titles, clipboard, colour palettes) other than the question
+// for the cursor style is reported: such bytes can only have come from
+// data, never from the terminal description.
 #pragma once
 
 #include <string>

@@ -113,6 +113,7 @@ bool PtyTerminal::start(const PtyOptions& options) {
   screen_ = std::make_unique<VtScreen>(options.rows, options.columns);
   output_.clear();
   status_.reset();
+  answer_queries_ = options.answer_queries;
 
   // Everything the child needs is made before the fork.
   std::vector<std::string> environment;
@@ -161,16 +162,48 @@ bool PtyTerminal::start(const PtyOptions& options) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
+  send_within(bytes, -1);
+}
+
+bool PtyTerminal::send_within(std::string_view bytes, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (master_ >= 0 && !bytes.empty()) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (timeout_ms >= 0 && remaining_ms(deadline) == 0) return false;
       pump(10);  // the program is not reading: let its output through
     } else {
-      return;
+      return false;
     }
   }
+  return bytes.empty();
+}
+
+void PtyTerminal::press_keypad(char key) {
+  int vterm_key = VTERM_KEY_NONE;
+  if (key >= '0' && key <= '9') vterm_key = VTERM_KEY_KP_0 + (key - '0');
+  switch (key) {
+    case '.':
+      vterm_key = VTERM_KEY_KP_PERIOD;
+      break;
+    case '+':
+      vterm_key = VTERM_KEY_KP_PLUS;
+      break;
+    case '-':
+      vterm_key = VTERM_KEY_KP_MINUS;
+      break;
+    case '*':
+      vterm_key = VTERM_KEY_KP_MULT;
+      break;
+    case '/':
+      vterm_key = VTERM_KEY_KP_DIVIDE;
+      break;
+    default:
+      break;
+  }
+  send(screen_->key_bytes(vterm_key));
 }
 
 std::string PtyTerminal::key_bytes(Key key) {
@@ -214,7 +247,7 @@ size_t PtyTerminal::pump(int timeout_ms) {
     screen_->feed(std::string_view(buffer, static_cast<size_t>(length)));
     total += static_cast<size_t>(length);
     const std::string answers = screen_->take_answers();
-    if (!answers.empty()) send(answers);
+    if (!answers.empty() && answer_queries_) send(answers);
   }
   reap();
   return total;

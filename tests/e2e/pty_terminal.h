@@ -42,6 +42,9 @@ struct PtyOptions {
   std::vector<std::string> environment;
   bool stdin_not_terminal = false;   // standard input from /dev/null
   bool stdout_not_terminal = false;  // standard output to /dev/null
+  // The emulated terminal answers what the program asks (the cursor style);
+  // false: a terminal that answers nothing.
+  bool answer_queries = true;
 };
 
 struct ExitStatus {
@@ -101,7 +104,13 @@ class PtyTerminal {
 
   // Input.
   void send(std::string_view bytes);  // raw bytes
+  // As send, but gives up when the program has not taken them all within
+  // timeout_ms (a paste it does not read): false then.
+  bool send_within(std::string_view bytes, int timeout_ms);
   void press(Key key);
+  // A key of the numeric keypad ('0'-'9', '.', '+', '-', '*', '/'), as the
+  // emulated terminal sends it in the keypad mode the program set.
+  void press_keypad(char key);
   void press_ctrl(char letter);  // Ctrl-A ... Ctrl-Z
   void type(std::string_view utf8);
   std::string key_bytes(Key key);  // what press(key) would send now
@@ -152,6 +161,7 @@ class PtyTerminal {
   std::chrono::steady_clock::time_point last_output_time_{};
   std::string error_;
   std::optional<ExitStatus> status_;
+  bool answer_queries_ = true;
 };
 
 }  // namespace e2e

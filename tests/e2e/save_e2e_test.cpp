@@ -1,8 +1,9 @@
 // Saving in a pseudo-terminal where the system refuses: a full file system
-// that is mended while the program waits, a file-size limit, and standard
-// error closed. The message on row 24, the user's changes kept for a second
+// that is mended while the program waits, file-size limits down to none, and
+// standard error closed. The message on row 24, the user's changes kept for a second
 // try, what is printed after the full screen, the exit status, the terminal
-// given back and no stray file.
+// given back and no stray file. And where another program changes the
+// profile while it is on the screen: the question before saving over it.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,35 +145,43 @@ TEST_F(SaveRefused, AFullFileSystemMendedWhileTheProgramWaitsTakesTheSecondSave)
   EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), image(changed));
   EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
   EXPECT_NE(
-      after_full_screen(term).find("error message\r\nSaved " + directory() +
-                                   "/OV5.PRO\r\n"
-                                   "ov5setup: cannot save OV5.PRO: No space left on device\r\n"),
+      after_full_screen(term).find("error message\r\n"
+                                   "ov5setup: cannot save OV5.PRO: No space left on device\r\n"
+                                   "Saved " +
+                                   directory() + "/OV5.PRO\r\n"),
       std::string::npos)
       << after_full_screen(term);
   expect_terminal_given_back(term);
 }
 
+// Under any file-size limit, even none at all or one shorter than the
+// messages: the save fails as a full disk does, and "error message" and the
+// cause are printed whole once the screen is given back, for what holds
+// them meanwhile is no file the limit applies to.
 TEST_F(SaveRefused, AFileSizeLimitIsAFailedSaveAndTheTerminalIsGivenBack) {
-  write_stored_profile();
-  const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
-  PtyOptions o = options();
-  o.program = "/usr/bin/prlimit";
-  o.arguments = {"--fsize=100", e2e::ov5setup_path};
-  if (access(o.program.c_str(), X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
-  PtyTerminal term;
-  ASSERT_TRUE(term.start(o)) << term.error();
-  turn_sound_off_and_save(term);
-  expect_failure_shown(term, "File too large");
-  leave_without_saving(term);
-  ASSERT_TRUE(term.exit_status()->exited) << "not ended by SIGXFSZ";
-  EXPECT_EQ(term.exit_status()->code, 1);
-  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
-  EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
-  EXPECT_NE(after_full_screen(term).find(
-                "error message\r\nov5setup: cannot save OV5.PRO: File too large\r\n"),
-            std::string::npos)
-      << after_full_screen(term);
-  expect_terminal_given_back(term);
+  for (const char* limit : {"--fsize=100", "--fsize=10", "--fsize=0"}) {
+    SCOPED_TRACE(limit);
+    write_stored_profile();
+    const std::vector<unsigned char> old = bytes_of(directory() + "/OV5.PRO");
+    PtyOptions o = options();
+    o.program = "/usr/bin/prlimit";
+    o.arguments = {limit, e2e::ov5setup_path};
+    if (access(o.program.c_str(), X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(o)) << term.error();
+    turn_sound_off_and_save(term);
+    expect_failure_shown(term, "File too large");
+    leave_without_saving(term);
+    ASSERT_TRUE(term.exit_status()->exited) << "not ended by SIGXFSZ";
+    EXPECT_EQ(term.exit_status()->code, 1);
+    EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), old);
+    EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
+    EXPECT_NE(after_full_screen(term).find(
+                  "error message\r\nov5setup: cannot save OV5.PRO: File too large\r\n"),
+              std::string::npos)
+        << after_full_screen(term);
+    expect_terminal_given_back(term);
+  }
 }
 
 TEST_F(SaveRefused, WithStandardErrorClosedTheMessageStillReachesStandardOutput) {
@@ -191,6 +201,48 @@ TEST_F(SaveRefused, WithStandardErrorClosedTheMessageStillReachesStandardOutput)
   const std::string after = after_full_screen(term);
   EXPECT_NE(after.find("error message"), std::string::npos) << after;
   EXPECT_EQ(after.find("cannot save"), std::string::npos) << "the cause went to /dev/null";
+  expect_terminal_given_back(term);
+}
+
+TEST_F(SaveRefused, AChangeByOv5proWhileThePagesAreShownIsSavedOverOnlyWhenTheUserSaysSo) {
+  write_stored_profile();
+  PtyTerminal term;
+  ASSERT_TRUE(term.start(options())) << term.error();
+  ASSERT_TRUE(e2e::wait_for_title(term)) << term.dump();
+  term.press(Key::Enter);
+  ASSERT_TRUE(term.wait_for_screen_text("General Defaults", step_ms)) << term.dump();
+  term.type(" ");
+  ASSERT_TRUE(term.wait_for_text(1, 43, "OFF", step_ms)) << term.dump();
+
+  // Meanwhile, in another shell.
+  const std::string other =
+      "cd '" + directory() + "' && '" OV5PRO_PATH "' set OV5.PRO page_width=132";
+  ASSERT_EQ(std::system(other.c_str()), 0);
+  Profile theirs = stored();
+  theirs.page_width = 132;
+  ASSERT_EQ(bytes_of(directory() + "/OV5.PRO"), image(theirs));
+
+  const std::string question = "OV5.PRO was changed since it was read. Save over it? [Y/N]";
+  save(term);
+  ASSERT_TRUE(term.wait_for_text(24, 11, question, step_ms)) << term.dump();
+  const e2e::Cell cell = term.cell(24, 11);
+  EXPECT_EQ(cell.foreground, 0) << "black on light grey, as the other questions";
+  EXPECT_EQ(cell.background, 7);
+  term.type("n");
+  ASSERT_TRUE(term.wait_for_text(24, 8, "<PgDn> next page", step_ms)) << term.dump();
+  EXPECT_EQ(term.text(24, 0, 8), "        ");
+  EXPECT_EQ(term.text(1, 43, 3), "OFF") << "the change is still there";
+  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), image(theirs));
+
+  save(term);
+  ASSERT_TRUE(term.wait_for_text(24, 11, question, step_ms)) << term.dump();
+  term.type("y");
+  ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
+  EXPECT_EQ(term.exit_status()->code, 0);
+  Profile ours = stored();
+  ours.sound = 0;
+  EXPECT_EQ(bytes_of(directory() + "/OV5.PRO"), image(ours));
+  EXPECT_EQ(entries(directory()), std::vector<std::string>{"OV5.PRO"});
   expect_terminal_given_back(term);
 }
 

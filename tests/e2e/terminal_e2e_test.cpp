@@ -1,9 +1,10 @@
 // The program as a user meets it: ov5setup of this build in an 80 x 25
-// pseudo-terminal seen through an emulated xterm. The title screen, every way
+// pseudo-terminal seen through an emulated xterm. The title screen, the ways
 // out and what each leaves on the terminal, a terminal too small, a terminal
-// that goes away, keys that only a raw terminal delivers, the bell, the
-// monochrome and ASCII terminals, and no byte of video memory ever acting as
-// a control character on the user's terminal.
+// that goes away, keys that only a raw terminal delivers, the keypad, keys
+// the PC cannot type, the bell, the monochrome and ASCII terminals, and no
+// byte of video memory ever acting as a control character on the user's
+// terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,26 +325,6 @@ TEST_F(Terminal, ATerminalThatCannotBeDrawnOnIsRefusedWithTheCauseAndTheFix) {
   }
 }
 
-// The Linux console has no alternate screen: what stays is the exit as the
-// program draws it, the cleared screen and the cursor at the top left.
-TEST_F(Terminal, OnTheLinuxConsoleTheExitLeavesTheClearedScreen) {
-  PtyOptions o = options();
-  o.term = "linux";
-  start_at_title(o);
-  go_to_first_page();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_for_screen_text("Quit without saving?", step_ms)) << term_.dump();
-  term_.send("y");
-  ASSERT_TRUE(term_.wait_exit(step_ms));
-  EXPECT_EQ(term_.exit_status()->code, 0);
-  for (int row = 0; row < 25; ++row)
-    EXPECT_EQ(term_.row_text(row), std::string(80, ' ')) << term_.dump();
-  EXPECT_EQ(term_.cursor().row, 0);
-  EXPECT_EQ(term_.cursor().column, 0);
-  EXPECT_TRUE(term_.cursor().visible);
-  EXPECT_EQ(term_.cell(12, 40).background, 0) << "cleared in attribute 7";
-}
-
 TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
   start_at_title();
   ASSERT_TRUE(term_.wait_quiet(200, step_ms));
@@ -493,6 +474,43 @@ TEST_F(Terminal, AltKeysAreNoEscAndEscThenAKeyIsBoth) {
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);
+}
+
+// A character the PC's keyboard cannot type (xterm's 8-bit Alt-x arrives as
+// ø, which code page 437 lacks; a euro sign; Alt and a letter beyond ASCII)
+// is refused with the bell in its turn, as a key the program refuses is,
+// never dropped without a sound.
+TEST_F(Terminal, ACharacterThePcHasNoCodeForIsRefusedWithTheBell) {
+  start_at_title();
+  go_to_first_page();
+  for (const char* key : {"\xc3\xb8", "\xe2\x82\xac", "\x1b\xc3\xa9"}) {
+    SCOPED_TRACE(testing::PrintToString(key));
+    const int bells = term_.bells();
+    term_.send(key);
+    ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms)) << "no bell";
+    ASSERT_TRUE(term_.wait_quiet(100, step_ms));
+    EXPECT_EQ(term_.bells(), bells + 1);
+  }
+  EXPECT_EQ(term_.text(1, 43, 3), "ON ") << "nothing changed";
+  EXPECT_TRUE(term_.running());
+}
+
+// The numeric keypad stays in its normal mode, as a PC's: with Num Lock on
+// it types digits into a number field, never End, PgDn, Home or PgUp, which
+// its application forms stood for in the terminfo entry.
+TEST_F(Terminal, TheKeypadTypesDigitsAsAPcsDoes) {
+  start_at_title();
+  EXPECT_EQ(term_.output().find("\x1b="), std::string::npos)
+      << "the keypad put in application mode";
+  go_to_first_page();
+  for (int page = 1; page <= 3; ++page) term_.press(Key::PgDn);
+  ASSERT_TRUE(term_.wait_for_screen_text("Label Printing Defaults", step_ms)) << term_.dump();
+  term_.press(Key::Down);
+  ASSERT_TRUE(term_.wait_until([&] { return term_.cursor().row == 2; }, step_ms)) << term_.dump();
+  ASSERT_NE(term_.row_text(2).find("Vertical Label Spacing"), std::string::npos) << term_.dump();
+  for (const char key : {'1', '2', '3'}) term_.press_keypad(key);
+  ASSERT_TRUE(term_.wait_for_text(2, 43, "123", step_ms)) << term_.dump();
+  EXPECT_TRUE(term_.screen().contains("Label Printing Defaults")) << "still the same screen";
 }
 
 // Keys typed while a tone sounds are read as they come: Esc, a pause, and

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -668,10 +669,29 @@ TEST(Renderer, TheCursorStandsWhereTheBiosHasItInItsShape) {
   EXPECT_FALSE(r.vt().cursor().visible);
   EXPECT_EQ(r.vt().cursor().row, 3) << "a hidden cursor still moves";
   EXPECT_EQ(r.vt().cursor().column, 5);
-  screen_leave(true);
+  screen_leave();
   const std::string leave = r.take();
-  EXPECT_NE(leave.find("\x1b[2 q"), std::string::npos) << "the user's shape back";
+  EXPECT_NE(leave.find("\x1b[0 q"), std::string::npos)
+      << "no answer: the terminal's own style back, not a shape of the program's\n"
+      << testing::PrintToString(leave);
+  EXPECT_EQ(leave.find("\x1b[2 q"), std::string::npos) << testing::PrintToString(leave);
   EXPECT_TRUE(r.vt().cursor().visible);
+}
+
+// The style the terminal answered it had (a blinking bar, 5) is the one
+// every way out puts back, a crash's included.
+TEST(Renderer, TheUsersCursorStyleComesBack) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  EXPECT_NE(r.take().find("\x1bP$q q\x1b\\"), std::string::npos) << "the style is asked for";
+  set_cursor(20, 39, 0, 7);
+  r.update();
+  EXPECT_EQ(r.vt().cursor_style(), 2) << "the program's steady block";
+  screen_cursor_style_reported(5);
+  EXPECT_NE(std::string(screen_leave_bytes()).find("\x1b[5 q"), std::string::npos);
+  screen_leave();
+  r.take();
+  EXPECT_EQ(r.vt().cursor_style(), 5);
 }
 
 // --- Sizes --------------------------------------------------------------------------
@@ -811,24 +831,36 @@ TEST(Renderer, TerminalsThatCannotPlaceTheCursorAreNotUsable) {
   }
 }
 
-// Without an alternate screen (the Linux console) the program's last
-// picture stays: the cleared screen in its attribute, the cursor at 0,0.
-TEST(Renderer, LeavingTheLinuxConsoleShowsTheLastPicture) {
-  pc::scripted::start(3);
-  Rendered r("linux", "C.UTF-8", 25, 80);
-  for (int c = 0; c < 80; ++c) put(24, c, 'Q', 0x70);
-  set_cursor(24, 61, 0x2F, 0x0F);
-  r.update();
-  for (int row = 0; row < 25; ++row)
-    for (int c = 0; c < 80; ++c) put(row, c, ' ', 0x02);
-  set_cursor(0, 0, 6, 7);
-  screen_leave(true);
-  r.take();
-  EXPECT_FALSE(r.vt().contains("Q")) << r.vt().dump();
-  EXPECT_EQ(r.vt().cursor().row, 0);
-  EXPECT_EQ(r.vt().cursor().column, 0);
-  EXPECT_TRUE(r.vt().cursor().visible);
-  EXPECT_EQ(r.vt().cell(12, 40).background, 0);
+// Without an alternate screen, leaving clears the terminal in its own
+// colours with the cursor at the top left, whatever video memory holds
+// (a page, at Ctrl-C), so that the shell writes on a clean screen; a
+// crash's bytes do the same.
+TEST(Renderer, LeavingATerminalWithoutAnAlternateScreenClearsIt) {
+  for (const char* type : {"linux", "ansi", "vt100", "vt220"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C.UTF-8", 25, 80);
+    for (int c = 0; c < 80; ++c) put(24, c, 'Q', 0x70);
+    set_cursor(12, 61, 0, 7);
+    r.update();
+    ASSERT_TRUE(r.vt().contains("Q"));
+    const std::string crash_bytes = screen_leave_bytes();
+    screen_leave();
+    const std::string leave = r.take();
+    EXPECT_FALSE(r.vt().contains("Q")) << r.vt().dump();
+    EXPECT_EQ(r.vt().cursor().row, 0);
+    EXPECT_EQ(r.vt().cursor().column, 0);
+    EXPECT_TRUE(r.vt().cursor().visible);
+    EXPECT_EQ(r.vt().cell(24, 40).background, e2e::default_colour) << "cleared after the reset";
+    EXPECT_FALSE(r.vt().cell(24, 40).reverse);
+    e2e::VtScreen crashed(25, 80);
+    crashed.feed("\x1b[7mQQQ\x1b[13;5H");
+    // Without its padding, as the crash handler sends it.
+    crashed.feed(std::regex_replace(crash_bytes, std::regex("\\$<[^>]*>"), ""));
+    EXPECT_FALSE(crashed.contains("Q")) << testing::PrintToString(crash_bytes);
+    EXPECT_EQ(crashed.cursor().row, 0);
+    EXPECT_EQ(crashed.cursor().column, 0);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ int VtScreen::on_property(int property, void* value, void* self) {
   auto* screen = static_cast<VtScreen*>(self);
   const auto* v = static_cast<const VTermValue*>(value);
   if (property == VTERM_PROP_CURSORVISIBLE) screen->cursor_visible_ = v->boolean != 0;
+  if (property == VTERM_PROP_CURSORSHAPE) screen->cursor_shape_ = v->number;
+  if (property == VTERM_PROP_CURSORBLINK) screen->cursor_blink_ = v->boolean != 0;
   if (property == VTERM_PROP_ALTSCREEN) screen->alternate_screen_ = v->boolean != 0;
   return 1;
 }
@@ -139,6 +141,13 @@ CursorPosition VtScreen::cursor() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
   return {position.row, position.col, cursor_visible_};
+}
+
+int VtScreen::cursor_style() const {
+  const int steady = cursor_shape_ == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? 4
+                     : cursor_shape_ == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? 6
+                                                                        : 2;
+  return cursor_blink_ ? steady - 1 : steady;
 }
 
 std::string VtScreen::key_bytes(int vterm_key, int modifiers) {

@@ -56,6 +56,9 @@ class VtScreen {
   bool contains(std::string_view utf8) const;              // anywhere on screen
   std::string dump() const;                                // every row, for a failure message
   CursorPosition cursor() const;
+  // The cursor's style as DECSCUSR numbers it: 1 blinking block, 2 steady
+  // block, 3 and 4 underline, 5 and 6 bar.
+  int cursor_style() const;
   bool alternate_screen() const { return alternate_screen_; }
   int bells() const { return bells_; }
 
@@ -78,6 +81,8 @@ class VtScreen {
   int rows_;
   int columns_;
   bool cursor_visible_ = true;
+  int cursor_shape_ = 1;  // VTERM_PROP_CURSORSHAPE_BLOCK
+  bool cursor_blink_ = true;
   bool alternate_screen_ = false;
   int bells_ = 0;
   std::string answers_;  // everything the emulated terminal sent

@@ -28,9 +28,11 @@ void check_and_take(const DecodedKeys& out, size_t bytes, std::vector<DecodedKey
       case KeyAction::Bios:
         if (k.bios == 0) broken("an empty BIOS entry");
         break;
+      case KeyAction::Refuse:
       case KeyAction::Interrupt:
       case KeyAction::Suspend:
       case KeyAction::Redraw:
+      case KeyAction::CursorStyle:
         break;
       default:
         broken("a key the backend does not act on");
@@ -49,7 +51,8 @@ void check_state(const KeyDecoder& d, int64_t now) {
 bool same(const std::vector<DecodedKey>& a, const std::vector<DecodedKey>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].action != b[i].action || a[i].bios != b[i].bios) return false;
+    if (a[i].action != b[i].action || a[i].bios != b[i].bios || a[i].style != b[i].style)
+      return false;
   return true;
 }
 

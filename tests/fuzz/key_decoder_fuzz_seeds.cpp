@@ -1,6 +1,7 @@
 // Seeds of the key decoder fuzz target: the common key forms, Alt keys,
-// UTF-8 whole, cut and malformed, and sequences that are no key, each read
-// cut somewhere and some after a pause.
+// UTF-8 whole, cut and malformed, sequences that are no key and the
+// terminal's answer with the cursor style, each read cut somewhere and some
+// after a pause.
 #include <cstring>
 
 #include "fuzz_target.h"
@@ -48,5 +49,12 @@ std::vector<Bytes> fuzz_seeds() {
   read(unknown, ";;;;;;;;5A\x1b[1\x1b[", 2);
   read(unknown, "1;5", 7);
   seeds.push_back(unknown);
+
+  Bytes replies;  // the cursor style's answer, whole, cut, refused, and Alt-P
+  read(replies, "\x1bP1$r5 q\x1b\\\x1bP1$", 0);
+  read(replies, "r2 q\x1b", 1);
+  read(replies, "\\\x1bP0$r\x1b\\\x1bPx\x1bP", 2);
+  read(replies, "1", 7);
+  seeds.push_back(replies);
   return seeds;
 }

@@ -1,8 +1,10 @@
 // ov5pro where the world breaks things: a file-size limit, a profile
-// arriving through a pipe as slowly as its writer sends it, and the process
-// killed at every system call of a save, after which
-// the next save leaves the profile and nothing else.
+// arriving through a pipe as slowly as its writer sends it, the process
+// killed at every system call of a save, after which the next save leaves
+// the profile and nothing else; and where others share it: writers at the
+// same time, another user's link in a shared directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "profile/reader.h"
 #include "support/profile_fixture.h"
 #include "support/strace_calls.h"
 
@@ -142,6 +145,7 @@ std::vector<SystemCall> calls_of_a_save(const std::string& command) {
 TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfile) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   const std::string save = "\"$OV5PRO\" set OV5.PRO sound=off";
+  const std::string undo = "\"$OV5PRO\" set OV5.PRO sound=on";
   const Bytes old = stored();
   write_file("OV5.PRO", old);
   ASSERT_EQ(script(save).status, 0);
@@ -166,16 +170,111 @@ TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfi
     if (after_kill == old) ++left_old;
     if (directory_entries().size() > 1) ++left_something;
 
-    const ScriptRun next = script(save);
+    // A save that would write the bytes the file holds leaves it alone,
+    // so where the killed one got as far as that, the next one goes back.
+    const bool done = after_kill == fresh;
+    const ScriptRun next = script(done ? undo : save);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
-    EXPECT_EQ(read_file("OV5.PRO"), fresh);
+    EXPECT_EQ(read_file("OV5.PRO"), done ? old : fresh);
   }
   EXPECT_GT(killed, 0);
   std::printf(
       "kill walk: %zu system calls, %d runs killed, %d left the old profile, %d left "
       "a second name, which the next save removed\n",
       calls.size(), killed, left_old, left_something);
+}
+
+TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
+  // Four writers at once, each changing a setting of its own: each reads
+  // the profile, changes it and saves it under the profile's lock, so that
+  // none saves over a change it never read.
+  constexpr int runs = 40;
+  const std::string writers = "for run in $(seq " + std::to_string(runs) +
+                              "); do "
+                              "  \"$OV5PRO\" new --force || exit 2; "
+                              "  \"$OV5PRO\" set OV5.PRO sound=off & a=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO page_width=132 & b=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO label_tab=7 & c=$!; "
+                              "  \"$OV5PRO\" set OV5.PRO letter_text_width=60 & d=$!; "
+                              "  for writer in $a $b $c $d; do wait $writer || exit 3; done; "
+                              "  cp OV5.PRO ../run-$run.pro || exit 2; "
+                              "done";
+  ASSERT_EQ(::mkdir("work", 0755), 0);
+  ASSERT_EQ(::chdir("work"), 0);
+  const ScriptRun run = script(writers);
+  ASSERT_EQ(::chdir(".."), 0);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  int lost = 0;
+  for (int n = 1; n <= runs; ++n) {
+    SCOPED_TRACE("run " + std::to_string(n));
+    const std::string name = "run-" + std::to_string(n) + ".pro";
+    profile = Profile{};
+    ASSERT_EQ(read_profile_file(name.c_str(), nullptr), 0);
+    const bool all = profile.sound == 0 && profile.page_width == 132 && profile.label_tab == 7 &&
+                     profile.letter_text_width == 60;
+    if (!all) ++lost;
+    EXPECT_TRUE(all) << "sound " << profile.sound << ", page_width " << profile.page_width
+                     << ", label_tab " << profile.label_tab << ", letter_text_width "
+                     << profile.letter_text_width;
+  }
+  std::printf("parallel writers: %d runs of 4, %d with a change lost\n", runs, lost);
+  EXPECT_EQ(directory_entries("work"), std::vector<std::string>{"OV5.PRO"});
+}
+
+TEST_F(Ov5proFaults, ALinkAnotherUserMadeInASharedDirectoryIsNotFollowed) {
+  // User B has made "OV5.PRO" in a sticky directory for all a link to user
+  // A's profile elsewhere; A, and root, run ov5pro there.
+  if (!can_change_users()) return;
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("home-a", 0755), 0);
+  ASSERT_EQ(::chown("home-a", user_a, user_a), 0);
+  const Bytes own = stored();
+  write_file("home-a/OV5.PRO", own, 0644);
+  ASSERT_EQ(::chown("home-a/OV5.PRO", user_a, user_a), 0);
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  ASSERT_EQ(
+      as_user(user_b,
+              [] { return std::to_string(::symlink("../home-a/OV5.PRO", "shared/OV5.PRO")); }),
+      "0");
+  const std::string as_a = "cd shared && exec setpriv --reuid=" + std::to_string(user_a) +
+                           " --regid=" + std::to_string(user_a) + " --clear-groups \"$OV5PRO\" ";
+  const std::string cause =
+      "\"OV5.PRO\": a link another user made in a shared directory; not followed";
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"set, as A", as_a + "set OV5.PRO sound=off", 1, "ov5pro: cannot save " + cause + "\n"},
+      {"new, as A", as_a + "new --force", 1, "ov5pro: cannot save " + cause + "\n"},
+      {"show, as A", as_a + "show", 2, "ov5pro: " + cause + "\n"},
+      {"set, as root", "cd shared && exec \"$OV5PRO\" set OV5.PRO sound=off", 1,
+       "ov5pro: cannot save " + cause + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun run = script(c.command);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(read_file("home-a/OV5.PRO"), own);
+  }
+  // A's own link there is A's to follow, and stays a link.
+  ASSERT_EQ(::unlink("shared/OV5.PRO"), 0);
+  ASSERT_EQ(
+      as_user(user_a,
+              [] { return std::to_string(::symlink("../home-a/OV5.PRO", "shared/OV5.PRO")); }),
+      "0");
+  const ScriptRun run = script(as_a + "set OV5.PRO sound=off");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(read_file("home-a/OV5.PRO"), own);
+  struct stat link {};
+  ASSERT_EQ(::lstat("shared/OV5.PRO", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 }  // namespace

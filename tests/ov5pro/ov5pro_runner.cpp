@@ -79,7 +79,9 @@ Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in, 0);
-    if (input.out != nullptr) {
+    if (input.out_closed) {
+      ::close(1);
+    } else if (input.out != nullptr) {
       const int file = ::open(input.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) ::_exit(126);
       ::dup2(file, 1);

@@ -15,6 +15,7 @@ struct RunInput {
   std::string bytes;          // standard input (empty: an empty file)
   bool as_pipe = false;       // a pipe instead of a regular file
   const char* out = nullptr;  // standard output to this file (not captured)
+  bool out_closed = false;    // standard output closed (not captured)
 };
 
 Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input = {});

@@ -110,6 +110,10 @@ TEST_F(Ov5pro, ShowJsonGivesEveryStoredValueAndTextEscaped) {
   // the PC's symbols below 32.
   put_text_bytes(image, row_named("modem_init").offset, "A\"B\\C\x01", 61);
   put_field(image, "money_sign", 156);
+  // The text of the brackets and of the drive is all they hold, which the
+  // page shows in part.
+  put_field(image, "negative_brackets.closing", '>');
+  put_text_bytes(image, row_named("data_drive").offset, "T|", 3);
   write_file("OV5.PRO", image);
 
   const Outcome run = ov5pro({"show", "--json"});
@@ -125,8 +129,8 @@ TEST_F(Ov5pro, ShowJsonGivesEveryStoredValueAndTextEscaped) {
       R"j({"number": 7, "screen": 0, "title": "Default Monetary Sign", "field": "money_sign", "value": 156, "text": "£"},)j",
       R"j({"number": 15, "screen": 0, "title": "Modem Initialization string", "field": "modem_init", "value": "A\"B\\C☺", "text": "A\"B\\C☺"},)j",
       R"j({"number": 19, "screen": 1, "title": "General Color", "field": "color_general", "value": 23, "text": "WHITE ON BLUE        "},)j",
-      R"j({"number": 34, "screen": 2, "title": "Database Drive to store database", "field": "data_drive", "value": "", "text": ""},)j",
-      R"j({"number": 57, "screen": 4, "title": "Type of Brackets for neg. numbers", "field": "negative_brackets", "value": [40, 41], "text": "()"},)j",
+      R"j({"number": 34, "screen": 2, "title": "Database Drive to store database", "field": "data_drive", "value": "T|", "text": "T|"},)j",
+      R"j({"number": 57, "screen": 4, "title": "Type of Brackets for neg. numbers", "field": "negative_brackets", "value": [40, 62], "text": "(>"},)j",
       R"j({"number": 72, "screen": 5, "title": "Print to the Screen, Printer, or Disk", "field": "letter_output", "value": 0, "text": "SCREEN "})j",
   };
   for (const char* object : objects)
@@ -193,6 +197,18 @@ TEST_F(Ov5pro, CheckReportsExactlyTheReadersReplacements) {
                      "reading stopped at item 69 modem_init: the file ends after 300 bytes, within "
                      "the item (bytes 280 to 340); items 69 to 73 are not read and keep their "
                      "built-in values\n",
+                     1});
+  }
+  {
+    // The opening half read (and replaced), the closing one cut.
+    Bytes image = defaults_image();
+    put_field(image, "negative_brackets.opening", '{');
+    image.resize(row_named("negative_brackets.closing").offset + 1u);
+    cases.push_back({"cut within the closing bracket", image,
+                     "item 49 negative_brackets.opening: 123 in the file, 40 used\n"
+                     "reading stopped at item 49 negative_brackets.closing: the file ends after "
+                     "182 bytes, within the item (bytes 181 to 182); the closing half of item 49 "
+                     "and items 50 to 73 are not read and keep their built-in values\n",
                      1});
   }
   cases.push_back({"5.00", older(defaults_image(), "OV 5.00", 213),
@@ -286,6 +302,23 @@ struct Good {
   std::string err;
 };
 
+// Set with the case's assignments on a profile of the built-in defaults:
+// status 0, the case's messages, and the file the case's change makes,
+// which is returned.
+Profile expect_set(const Good& c) {
+  write_file("OV5.PRO", defaults_image());
+  Profile expected = loaded("OV5.PRO");
+  c.change(expected);
+  std::vector<std::string> args = {"set", "OV5.PRO"};
+  args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+  const Outcome run = ov5pro(args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  return expected;
+}
+
 TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
   const Good cases[] = {
       {{"sound=off"}, [](Profile& p) { p.sound = 0; }, ""},
@@ -310,7 +343,11 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
          p.report_output = 2;
        },
        ""},
-      {{"monitor_type=mono"}, [](Profile& p) { p.monitor_type = 1; }, ""},
+      // The reader turns a border of a monochrome profile into NONE.
+      {{"monitor_type=mono"},
+       [](Profile& p) { p.monitor_type = 1; },
+       "ov5pro: border_type: \"▐▀▀▌\" is stored, but reading the file makes it \"NONE\" (ov5pro "
+       "check tells why)\n"},
       {{"color_input=BLACK ON WHITE"}, [](Profile& p) { p.color_input = 112; }, ""},
       {{"19=lt  magenta on magenta"}, [](Profile& p) { p.color_general = 93; }, ""},
       {{"modem_init=ATZ S0=1"},
@@ -329,7 +366,7 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
        ""},
       {{"data_drive=d"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "D:"); }, ""},
       {{"data_drive=E:"}, [](Profile& p) { std::snprintf(p.data_drive, 3, "E:"); }, ""},
-      {{"data_drive="}, [](Profile& p) { std::snprintf(p.data_drive, 3, " :"); }, ""},
+      {{"data_drive="}, [](Profile& p) { std::memset(p.data_drive, 0, 3); }, ""},
       // What show and show --json print is taken back: texts with the spaces
       // that fill them to their width, and the stored value of an option or
       // a colour.
@@ -342,6 +379,12 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
        [](Profile& p) {
          p.negative_brackets.opening = '<';
          p.negative_brackets.closing = ')';
+       },
+       ""},
+      {{"negative_brackets=(>"},
+       [](Profile& p) {
+         p.negative_brackets.opening = '(';
+         p.negative_brackets.closing = '>';
        },
        ""},
       {{"negative_brackets=[91,93]"},
@@ -364,12 +407,12 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
       {{"data_drive=C: "}, [](Profile& p) { std::snprintf(p.data_drive, 3, "C:"); }, ""},
       {{"labels_across=3"}, [](Profile& p) { p.labels_across = 3; }, ""},
       {{"page_width=5"}, [](Profile& p) { p.page_width = 5; }, ""},
-      {{"page_width=0"},
+      {{"page_width=-1"},
        [](Profile& p) { p.page_width = 80; },
-       "ov5pro: page_width: 0 corrected to 80: below 1\n"},
-      {{"label_vertical_spacing=0"},
+       "ov5pro: page_width: -1 corrected to 80: below 1\n"},
+      {{"label_vertical_spacing=-3"},
        [](Profile& p) { p.label_vertical_spacing = 6; },
-       "ov5pro: label_vertical_spacing: 0 corrected to 6: below 1\n"},
+       "ov5pro: label_vertical_spacing: -3 corrected to 6: below 1\n"},
       {{"label_lines=9"},
        [](Profile& p) { p.label_lines = 6; },
        "ov5pro: label_lines: 9 corrected to 6: above label_vertical_spacing (6)\n"},
@@ -383,7 +426,10 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
          p.report_left_margin = 80;
        },
        ""},
-      {{"report_left_margin=-5"}, [](Profile& p) { p.report_left_margin = -5; }, ""},
+      {{"report_left_margin=-5"},
+       [](Profile& p) { p.report_left_margin = -5; },
+       "ov5pro: report_left_margin: -5 is stored, but reading the file makes it 5 (ov5pro check "
+       "tells why)\n"},
       {{"report_top_margin=20"},
        [](Profile& p) { p.report_top_margin = 8; },
        "ov5pro: report_top_margin: 20 corrected to 8: above page_length - lines_per_page (8)\n"},
@@ -406,16 +452,7 @@ TEST_F(Ov5pro, SetAppliesEveryKindOfValueAsTheSettingEditorDoes) {
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.assignments.front());
-    write_file("OV5.PRO", defaults_image());
-    Profile expected = loaded("OV5.PRO");
-    c.change(expected);
-    std::vector<std::string> args = {"set", "OV5.PRO"};
-    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
-    const Outcome run = ov5pro(args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+    expect_set(c);
   }
 }
 
@@ -459,17 +496,20 @@ TEST_F(Ov5pro, SetRefusesABadValueAndLeavesTheFileAsItWas) {
        "ov5pro: labels_across: \"00\" cannot be typed here; the field takes 1, 2, 3, 4, 5\n"},
       {{"data_drive=1"},
        "ov5pro: data_drive: \"1\" is not a drive letter A to Z (or empty for none)\n"},
-      {{"data_drive=CD"},
-       "ov5pro: data_drive: \"CD\" is not a drive letter A to Z (or empty for none)\n"},
-      {{"data_path=C:\\DATA"},
-       "ov5pro: data_path: \"C:\\\\DATA\" has \":\", which cannot be typed here; the field takes "
-       "letters, digits and -!@#$%^&()_{}'~\\\n"},
+      // A small letter in either place is none the reader keeps.
+      {{"data_drive=cd"},
+       "ov5pro: data_drive: \"cd\" is not a drive letter A to Z (or empty for none)\n"},
+      {{"data_drive=Cd"},
+       "ov5pro: data_drive: \"Cd\" is not a drive letter A to Z (or empty for none)\n"},
       {{"startup_database=CUSTOMERS"},
        "ov5pro: startup_database: \"CUSTOMERS\" is 9 characters long; the field holds 8\n"},
       {{"modem_init=" + std::string(61, 'A')},
        ("ov5pro: modem_init: \"" + std::string(61, 'A') +
         "\" is 61 characters long; the field holds 60\n")},
       {{"modem_init=AT\xff"}, "ov5pro: modem_init: the value is not valid UTF-8\n"},
+      // An overlong form of "A" is no UTF-8, however plain the letter.
+      {{"modem_init=AT\xe0\x81\x81"}, "ov5pro: modem_init: the value is not valid UTF-8\n"},
+      {{"data_path=\xc1\x81"}, "ov5pro: data_path: the value is not valid UTF-8\n"},
       {{"modem_init=AT☃"},
        "ov5pro: modem_init: \"AT☃\" has U+2603, which code page 437 does not have\n"},
       {{"frobnicate=1"},
@@ -589,7 +629,22 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
       {"set"},
       {"set", "OV5.PRO", "sound"},
       {"set", "OV5.PRO", "=on"},
+      {"copy", "OV5.PRO"},
+      {"copy", "OV5.PRO", "-"},
+      {"copy", "a", "b", "c"},
+      {"new", "-n"},
+      {"diff", "--dry-run", "a", "b"},
   };
+  // A fault in the options of a command shows the usage of that command.
+  run = ov5pro({"show", "--jsn"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "ov5pro: unknown option \"--jsn\"\n"
+            "usage: ov5pro show [--json] [FILE]\n"
+            "Try 'ov5pro --help' for more information.\n");
+  run = ov5pro({"--frobnicate", "set", "OV5.PRO", "sound=OFF"});
+  EXPECT_EQ(run.err.find("   or: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("usage: ov5pro set [-n] FILE"), std::string::npos) << run.err;
   for (const auto& args : usage_errors) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.back());
     run = ov5pro(args);
@@ -699,20 +754,40 @@ TEST_F(Ov5pro, DiffPrintsTheAssignmentsQuotedForAShellWithDiffsStatuses) {
     EXPECT_EQ(ov5pro(args).status, 2) << args.size();
 }
 
-// The README's pipeline, with cat for ssh: one installation's profile
-// driven onto another's.
-TEST_F(Ov5pro, TheReadmesPipelineCarriesAProfileOntoAnother) {
+// The README's two ways, with cat for ssh: one installation's profile
+// driven onto another's, a non-zero status when the source fails (an ssh
+// that ends at once, a file cut short) and 0 when it works.
+TEST_F(Ov5pro, TheReadmesExamplesCarryAProfileOntoAnotherOrFail) {
   ASSERT_EQ(::mkdir("head", 0755), 0);
   ASSERT_EQ(::mkdir("branch", 0755), 0);
   write_file("head/OV5.PRO", quoting_image());
-  write_file("branch/OV5.PRO", older(defaults_image(), "OV 5.00", 213));
   const std::string tool = OV5PRO_BINARY;
-  const std::string pipeline =
-      "cat head/OV5.PRO | " + tool + " diff branch/OV5.PRO - | " + tool + " set branch/OV5.PRO -";
-  ASSERT_EQ(std::system(pipeline.c_str()), 0);
-  const Outcome run = ov5pro({"diff", "branch/OV5.PRO", "head/OV5.PRO"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "");
+  const std::string copy = " | " + tool + " copy - branch/OV5.PRO";
+  // As the README writes it for a script: diff's 1 is "they differ".
+  const std::string diff_then_set = "bash -c 'set -o pipefail; {} | " + tool +
+                                    " diff branch/OV5.PRO - > changes; [ $? -le 1 ] && " + tool +
+                                    " set branch/OV5.PRO - < changes'";
+  auto with = [](std::string form, const std::string& source) {
+    const size_t at = form.find("{}");
+    if (at == std::string::npos) return source + form;
+    return form.replace(at, 2, source);
+  };
+  for (const std::string& form : {copy, diff_then_set}) {
+    SCOPED_TRACE(form);
+    const Bytes branch = older(defaults_image(), "OV 5.00", 213);
+    for (const char* failing : {"false", "head -c 300 head/OV5.PRO", "true"}) {
+      write_file("branch/OV5.PRO", branch);
+      const int status = std::system((with(form, failing) + " 2>/dev/null").c_str());
+      EXPECT_NE(status, 0) << failing;
+      EXPECT_EQ(read_file("branch/OV5.PRO"), branch) << failing;
+    }
+    for (int run = 0; run < 2; ++run) {  // and once more, when nothing changes
+      ASSERT_EQ(std::system(with(form, "cat head/OV5.PRO").c_str()), 0) << run;
+      const Outcome diff = ov5pro({"diff", "branch/OV5.PRO", "head/OV5.PRO"});
+      EXPECT_EQ(diff.status, 0);
+      EXPECT_EQ(diff.out, "");
+    }
+  }
 }
 
 TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
@@ -788,6 +863,19 @@ TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
                                                {"new", "-"}})
     EXPECT_EQ(ov5pro(args).status, 2) << args[1] << " " << args.back();
   EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+
+  // A byte order mark before the first line says nothing, as a CR after
+  // each says nothing; one further on is part of its line, and shown.
+  write_file("OV5.PRO", defaults_image());
+  run = ov5pro({"set", "OV5.PRO", "-"}, {"\xef\xbb\xbfsound=OFF\r\n\xef\xbb\xbfpage_width=9\r\n"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ov5pro: standard input: line 2: not an assignment NAME=VALUE: "
+            "\"\\ufeffpage_width=9\"\n"
+            "ov5pro: \"OV5.PRO\": nothing written\n");
+  run = ov5pro({"set", "OV5.PRO", "-"}, {"\xef\xbb\xbfsound=OFF\r\n"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(get16(read_file("OV5.PRO"), row_named("sound").offset), 0);
 }
 
 TEST_F(Ov5pro, ShowAndCheckReadTheProfileFromStandardInput) {
@@ -827,19 +915,32 @@ TEST_F(Ov5pro, JsonIsValidAndMessagesQuoteWhateverANameHolds) {
                          "B\", \"text\": \"A\xc2\xa0"
                          "B\""),
             std::string::npos);
-  // Taken back to byte 255, which the field refuses as untypeable.
+  // Taken back to byte 255, which no one can type but the file may hold.
   write_file("OV5.PRO", defaults_image());
   run = ov5pro({"set", "OV5.PRO",
                 "modem_init=A\xc2\xa0"
                 "B"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("has \"\xc2\xa0\", which cannot be typed here"), std::string::npos);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_STREQ(loaded("OV5.PRO").modem_init,
+               "A\xff"
+               "B");
 
   // A terminal's escape sequence in a name reaches no message raw.
-  const std::string names[] = {"\x1b[31mred.pro", "new\nline.pro",
+  // Nor a format or direction control, which would turn the rest of the
+  // line around or hide a character.
+  const std::string names[] = {"\x1b[31mred.pro",
+                               "new\nline.pro",
                                "c1\xc2\x9b"
-                               "2J.pro"};
-  const char* shown[] = {"\"\\u001b[31mred.pro\"", "\"new\\nline.pro\"", "\"c1\\u009b2J.pro\""};
+                               "2J.pro",
+                               "rlo\xe2\x80\xae"
+                               "orp.txt",
+                               "\xef\xbb\xbf"
+                               "bom.pro",
+                               "zw\xe2\x80\x8bsp.pro",
+                               "iso\xe2\x81\xa6.pro"};
+  const char* shown[] = {"\"\\u001b[31mred.pro\"", "\"new\\nline.pro\"", "\"c1\\u009b2J.pro\"",
+                         "\"rlo\\u202eorp.txt\"",  "\"\\ufeffbom.pro\"", "\"zw\\u200bsp.pro\"",
+                         "\"iso\\u2066.pro\""};
   for (size_t i = 0; i < std::size(names); ++i) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"show", names[i]},
                                                  {"check", names[i]},
@@ -849,6 +950,7 @@ TEST_F(Ov5pro, JsonIsValidAndMessagesQuoteWhateverANameHolds) {
       EXPECT_EQ(run.err.rfind("ov5pro: " + std::string(shown[i]) + ": No such file", 0), 0u)
           << run.err;
       EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+      EXPECT_EQ(run.err.find("\xe2\x80\xae"), std::string::npos);
     }
   }
   // Nor in a save's cause, when the name is too long for the writer to
@@ -891,26 +993,42 @@ TEST_F(Ov5pro, HelpCommandsAndTheStatusOfAFailedSave) {
   const Outcome set_help = ov5pro({"help", "set"});
   EXPECT_EQ(set_help.status, 0);
   EXPECT_EQ(set_help.out, ov5pro({"set", "--help"}).out);
-  EXPECT_EQ(set_help.out.rfind("Usage: ov5pro set FILE [NAME=VALUE | - | --from LIST]...\n", 0),
-            0u);
+  EXPECT_EQ(
+      set_help.out.rfind("Usage: ov5pro set [-n] FILE [NAME=VALUE | - | --from LIST]...\n", 0), 0u);
   EXPECT_EQ(ov5pro({"help", "frobnicate"}).status, 2);
 
-  // The help says what a failed save gives, and set and new give it.
+  // Every help fits a terminal of 80 columns.
+  for (const char* command : {"", "show", "check", "diff", "set", "copy", "new", "help"}) {
+    const std::string text = ov5pro(*command == 0 ? std::vector<std::string>{"help"}
+                                                  : std::vector<std::string>{"help", command})
+                                 .out;
+    ASSERT_NE(text, "") << command;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 80u) << command << ": " << text.substr(start, end - start);
+  }
+
+  // The help says what a failed save gives, and set, copy and new give it.
   const std::string help = ov5pro({"--help"}).out;
-  EXPECT_NE(help.find("a failed save is 1 for set and new alike"), std::string::npos);
-  // Read-only, in a read-only directory, whoever runs the test.
-  write_file("OV5.PRO", defaults_image(), 0444);
+  EXPECT_NE(help.find("a failed save is 1 for set, copy and new alike"), std::string::npos);
+  // Read-only, in a read-only directory, whoever runs the test; each
+  // command would change the file.
+  Bytes quiet = defaults_image();
+  put_field(quiet, "sound", 0);
+  write_file("OV5.PRO", quiet, 0444);
+  write_file("SOURCE.PRO", defaults_image());
   if (!become_ordinary_user()) return;
   ASSERT_EQ(::chmod(".", 0555), 0);
-  const Outcome set = ov5pro({"set", "OV5.PRO", "sound=OFF"});
+  const Outcome set = ov5pro({"set", "OV5.PRO", "sound=ON"});
+  const Outcome copied = ov5pro({"copy", "SOURCE.PRO", "OV5.PRO"});
   const Outcome made = ov5pro({"new", "--force", "OV5.PRO"});
   ::chmod(".", 0755);
-  for (const Outcome& run : {set, made}) {
+  for (const Outcome& run : {set, copied, made}) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("ov5pro: cannot save \"OV5.PRO\": Permission denied", 0), 0u)
         << run.err;
   }
-  EXPECT_EQ(read_file("OV5.PRO"), defaults_image());
+  EXPECT_EQ(read_file("OV5.PRO"), quiet);
 }
 
 TEST_F(Ov5pro, CheckSaysWhatTheItemsAfterACutHold) {
@@ -926,6 +1044,422 @@ TEST_F(Ov5pro, CheckSaysWhatTheItemsAfterACutHold) {
                          "ones, or what a check made of them\n"),
             std::string::npos)
       << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A profile as a load and a save leave it, so that saving it again writes
+// the same bytes.
+Bytes saved_image(const Bytes& image) {
+  write_file("SCRATCH.PRO", image);
+  Profile p = loaded("SCRATCH.PRO");
+  ::unlink("SCRATCH.PRO");
+  return image_of(p);
+}
+
+struct Stamp {
+  ino_t inode = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+};
+
+Stamp stamp_of(const char* name) {
+  struct stat info {};
+  EXPECT_EQ(::stat(name, &info), 0) << name;
+  return {info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+// A time long past, so that a rewrite could not keep it by chance.
+void backdate(const char* name) {
+  const struct timespec past[2] = {{978307200, 0}, {978307200, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name, past, 0), 0) << name;
+}
+
+void expect_untouched(const char* name, const Stamp& before) {
+  const Stamp after = stamp_of(name);
+  EXPECT_EQ(after.inode, before.inode) << name;
+  EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec) << name;
+  EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec) << name;
+  EXPECT_EQ(after.changed.tv_sec, before.changed.tv_sec) << name;
+  EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec) << name;
+}
+
+// What a profile may hold, set stores as it is, whatever the screen's rules
+// would make of it when typed: they are for a person at the keyboard, not
+// for a script that copies a profile. A value the reader would not keep is
+// stored as the rules leave it, and a note tells what reading will make of
+// whatever it leaves out of reach.
+TEST_F(Ov5pro, SetStoresWhatAProfileMayHoldAsItIs) {
+  const Good cases[] = {
+      // Counts of zero, which the screen turns into its own values.
+      {{"clear_buffer_every=0"}, [](Profile& p) { p.clear_buffer_every = 0; }, ""},
+      {{"label_tab=0"}, [](Profile& p) { p.label_tab = 0; }, ""},
+      {{"labels_per_record=0"}, [](Profile& p) { p.labels_per_record = 0; }, ""},
+      {{"lines_per_page=0"}, [](Profile& p) { p.lines_per_page = 0; }, ""},
+      {{"label_vertical_spacing=0", "label_lines=0"},
+       [](Profile& p) {
+         p.label_vertical_spacing = 0;
+         p.label_lines = 0;
+       },
+       ""},
+      {{"page_length=0", "lines_per_page=0"},
+       [](Profile& p) {
+         p.page_length = 0;
+         p.lines_per_page = 0;
+       },
+       ""},
+      {{"label_horizontal_spacing=0"},
+       [](Profile& p) { p.label_horizontal_spacing = 0; },
+       "ov5pro: label_line_chars: 34 is stored, but reading the file makes it 0 (ov5pro check "
+       "tells why)\n"},
+      // Page widths up to the margin, beside the margin the reader keeps
+      // for them: what the setup program saves after Page Width 4.
+      {{"page_width=4"}, [](Profile& p) { p.page_width = 4; }, ""},
+      {{"page_width=0", "report_left_margin=5"}, [](Profile& p) { p.page_width = 0; }, ""},
+      {{"page_width=3", "report_left_margin=2"},
+       [](Profile& p) {
+         p.page_width = 3;
+         p.report_left_margin = 2;
+       },
+       ""},
+      {{"page_width=4", "report_left_margin=4"},
+       [](Profile& p) {
+         p.page_width = 4;
+         p.report_left_margin = 0;
+       },
+       "ov5pro: report_left_margin: 4 corrected to 0: not below page_width (4)\n"},
+      // A drive letter and any second character but a small letter.
+      {{"data_drive=T "}, [](Profile& p) { std::memcpy(p.data_drive, "T ", 3); }, ""},
+      {{"data_drive=T☺"}, [](Profile& p) { std::memcpy(p.data_drive, "T\x01", 3); }, ""},
+      {{"data_drive=T\xc2\xa0"}, [](Profile& p) { std::memcpy(p.data_drive, "T\xff", 3); }, ""},
+      {{"data_drive=CD"}, [](Profile& p) { std::memcpy(p.data_drive, "CD", 3); }, ""},
+      {{"data_drive=Z■"}, [](Profile& p) { std::memcpy(p.data_drive, "Z\xfe", 3); }, ""},
+      // Texts of any character but the zero byte.
+      {{"data_path=C:\\DATA"},
+       [](Profile& p) { std::snprintf(p.data_path, sizeof p.data_path, "%-64s", "C:\\DATA"); },
+       ""},
+      {{"startup_database=*.?<>|☺"},
+       [](Profile& p) {
+         std::snprintf(p.startup_database, sizeof p.startup_database, "%-8s", "*.?<>|\x01");
+       },
+       ""},
+      {{"modem_init=AT\"⌂\xc2\xa0"},
+       [](Profile& p) {
+         std::snprintf(p.modem_init, sizeof p.modem_init, "%-60s", "AT\"\x7f\xff");
+       },
+       ""},
+      // Values the reader replaces, and ones a later value puts out of reach.
+      {{"page_length=120"},
+       [](Profile& p) { p.page_length = 120; },
+       "ov5pro: page_length: 120 is stored, but reading the file makes it 66 (ov5pro check tells "
+       "why)\n"},
+      {{"label_lines=6", "label_vertical_spacing=3"},
+       [](Profile& p) {
+         p.label_lines = 6;
+         p.label_vertical_spacing = 3;
+       },
+       "ov5pro: label_lines: 6 is stored, but reading the file makes it 3 (ov5pro check tells "
+       "why)\n"},
+      {{"labels_per_record=-5"},
+       [](Profile& p) { p.labels_per_record = 1; },
+       "ov5pro: labels_per_record: -5 corrected to 1: below 1\n"},
+  };
+  for (const Good& c : cases) {
+    SCOPED_TRACE(c.assignments.front());
+    const Profile expected = expect_set(c);
+    // What diff gives for the file is what set stored.
+    write_file("DEFAULTS.PRO", defaults_image());
+    const Outcome diff = ov5pro({"diff", "DEFAULTS.PRO", "OV5.PRO"});
+    ASSERT_NE(diff.status, 2) << diff.err;
+    if (c.err.find("is stored, but") != std::string::npos) continue;
+    const Outcome again = ov5pro({"set", "DEFAULTS.PRO", "-"}, {diff.out});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_SAME_BYTES(read_file("DEFAULTS.PRO"), image_of(expected));
+  }
+}
+
+TEST_F(Ov5pro, CopyGivesAFileEverySettingOfItsSourceAndKeepsWhatTheSaveKeeps) {
+  const Bytes source = quoting_image();
+  const Bytes copied = saved_image(source);
+  write_file("SOURCE.PRO", source);
+  // Made where it is missing; from a file, or a pipe, of any version.
+  Outcome run = ov5pro({"copy", "SOURCE.PRO", "NEW.PRO"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_SAME_BYTES(read_file("NEW.PRO"), copied);
+  const Bytes old = older(source, "OV 5.00", 213);
+  run = ov5pro({"copy", "-", "NEW.PRO"}, {std::string(old.begin(), old.end()), true});
+  EXPECT_EQ(run.status, 0) << run.err;
+  write_file("OLD.PRO", old);
+  EXPECT_EQ(ov5pro({"diff", "NEW.PRO", "OLD.PRO"}).out, "");
+
+  // A file that is there but holds no whole profile is mended.
+  Bytes cut = defaults_image();
+  cut.resize(300);
+  write_file("CUT.PRO", cut);
+  run = ov5pro({"copy", "SOURCE.PRO", "CUT.PRO"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.rfind("ov5pro: \"CUT.PRO\": damaged: reading stopped at item 69", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find("; copy replaces it whole\n"), std::string::npos) << run.err;
+  EXPECT_SAME_BYTES(read_file("CUT.PRO"), copied);
+
+  // Its mode, its other names, and a link to it stay; as root, its owner.
+  write_file("OV5.PRO", defaults_image(), 0640);
+  ASSERT_EQ(::link("OV5.PRO", "HARD.PRO"), 0);
+  ASSERT_EQ(::symlink("OV5.PRO", "LINK.PRO"), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown("OV5.PRO", 65534, 65534), 0);
+  }
+  run = ov5pro({"copy", "SOURCE.PRO", "LINK.PRO"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(::lstat("LINK.PRO", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(::stat("OV5.PRO", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_nlink, 2u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+  }
+  EXPECT_SAME_BYTES(read_file("HARD.PRO"), copied);
+}
+
+TEST_F(Ov5pro, CopyFromAnEmptyCutOrMissingSourceLeavesTheFileAsItWas) {
+  const Bytes file = quoting_image();
+  Bytes cut = defaults_image();
+  cut.resize(300);
+  const std::string cut_bytes(cut.begin(), cut.end());
+  write_file("CUT.PRO", cut);
+  write_file("EMPTY.PRO", {});
+  const struct {
+    const char* source;
+    std::string input;
+    bool pipe;
+    const char* message;
+  } cases[] = {
+      {"-", "", false,
+       "ov5pro: standard input: not a profile: 0 bytes, fewer than its 10-byte header; "
+       "nothing written\n"},
+      {"-", "", true,
+       "ov5pro: standard input: not a profile: 0 bytes, fewer than its 10-byte header; "
+       "nothing written\n"},
+      {"EMPTY.PRO", "", false,
+       "ov5pro: \"EMPTY.PRO\": not a profile: 0 bytes, fewer than its 10-byte header; "
+       "nothing written\n"},
+      {"-", cut_bytes, true, nullptr},
+      {"CUT.PRO", "", false, nullptr},
+      {"MISSING.PRO", "", false,
+       "ov5pro: \"MISSING.PRO\": No such file or directory; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool dry_run : {false, true}) {
+      SCOPED_TRACE(std::string(c.source) + (c.pipe ? " (a pipe)" : "") + (dry_run ? " -n" : ""));
+      write_file("OV5.PRO", file);
+      backdate("OV5.PRO");
+      const Stamp before = stamp_of("OV5.PRO");
+      std::vector<std::string> args = {"copy", c.source, "OV5.PRO"};
+      if (dry_run) args.insert(args.begin() + 1, "-n");
+      const Outcome run = ov5pro(args, {c.input, c.pipe});
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      if (c.message != nullptr)
+        EXPECT_EQ(run.err, c.message);
+      else
+        EXPECT_NE(run.err.find(": damaged: reading stopped at item 69 modem_init: the file ends "
+                               "after 300 bytes"),
+                  std::string::npos)
+            << run.err;
+      EXPECT_EQ(read_file("OV5.PRO"), file);
+      expect_untouched("OV5.PRO", before);
+    }
+  }
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"CUT.PRO", "EMPTY.PRO", "OV5.PRO"}));
+}
+
+// A file that holds the very bytes a command would write keeps them, its
+// inode and its time stamps: a run of a configuration tool that changes
+// nothing touches nothing, and says nothing.
+TEST_F(Ov5pro, AFileThatHoldsWhatACommandWouldWriteIsLeftUntouched) {
+  const Bytes image = saved_image(quoting_image());
+  write_file("OV5.PRO", image);
+  write_file("SOURCE.PRO", quoting_image());
+  write_file("DEFAULTS.PRO", defaults_image());
+  const std::string same = ov5pro({"diff", "OV5.PRO", "SOURCE.PRO"}).out;
+  const std::string bytes(image.begin(), image.end());
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"set", "OV5.PRO"}, ""},
+      {{"set", "OV5.PRO", "sound=OFF", "page_width=132"}, ""},
+      {{"set", "OV5.PRO", "-"}, same},
+      {{"copy", "SOURCE.PRO", "OV5.PRO"}, ""},
+      {{"copy", "OV5.PRO", "OV5.PRO"}, ""},
+      {{"copy", "-", "OV5.PRO"}, bytes},
+      {{"new", "DEFAULTS.PRO"}, ""},
+      {{"new", "--force", "DEFAULTS.PRO"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    const char* name = c.args.back() == "DEFAULTS.PRO" ? "DEFAULTS.PRO" : "OV5.PRO";
+    backdate(name);
+    const Stamp before = stamp_of(name);
+    const Bytes held = read_file(name);
+    const Outcome run = ov5pro(c.args, {c.input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(name), held);
+    expect_untouched(name, before);
+  }
+  // Against that, a change is written.
+  backdate("OV5.PRO");
+  const Stamp before = stamp_of("OV5.PRO");
+  ASSERT_EQ(ov5pro({"set", "OV5.PRO", "sound=ON"}).status, 0);
+  EXPECT_NE(stamp_of("OV5.PRO").modified.tv_sec, before.modified.tv_sec);
+  EXPECT_EQ(directory_entries(),
+            (std::vector<std::string>{"DEFAULTS.PRO", "OV5.PRO", "SOURCE.PRO"}));
+}
+
+// A dry run prints what would change, as diff prints it, writes nothing,
+// and answers as a configuration tool's check wants: 0 nothing would
+// change, 1 something would, 2 it cannot tell.
+TEST_F(Ov5pro, ADryRunPrintsWhatWouldChangeWritesNothingAndTellsByItsStatus) {
+  write_file("OV5.PRO", saved_image(quoting_image()));
+  write_file("DEFAULTS.PRO", defaults_image());
+  write_file("OLD.PRO", older(defaults_image(), "OV 5.00", 213));
+  const std::string to_defaults = ov5pro({"diff", "OV5.PRO", "DEFAULTS.PRO"}).out;
+  ASSERT_NE(to_defaults, "");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"set", "-n", "OV5.PRO", "sound=ON"}, "", 1, "sound=ON\n", ""},
+      {{"set", "--dry-run", "OV5.PRO", "sound=OFF"}, "", 0, "", ""},
+      {{"set", "-n", "OV5.PRO", "-"}, to_defaults, 1, to_defaults, ""},
+      {{"set", "-n", "OV5.PRO", "page_length=10"},
+       "",
+       1,
+       "page_length=10\nlines_per_page=10\n",
+       "ov5pro: lines_per_page: 58 is stored, but reading the file makes it 10 (ov5pro check "
+       "tells why)\n"},
+      {{"set", "-n", "OV5.PRO", "sound=maybe"},
+       "",
+       2,
+       "",
+       "ov5pro: sound: \"maybe\" is not one of OFF, ON\nov5pro: \"OV5.PRO\": nothing written\n"},
+      {{"set", "-n", "MISSING.PRO", "sound=ON"},
+       "",
+       2,
+       "",
+       "ov5pro: \"MISSING.PRO\": No such file or directory; nothing written\n"},
+      {{"set", "-n", "OLD.PRO"},
+       "",
+       1,
+       "",
+       "ov5pro: \"OLD.PRO\": no setting would change, but the file would be rewritten as a 5.1A "
+       "profile\n"},
+      {{"copy", "-n", "DEFAULTS.PRO", "OV5.PRO"}, "", 1, to_defaults, ""},
+      {{"copy", "--dry-run", "OV5.PRO", "OV5.PRO"}, "", 0, "", ""},
+      {{"copy", "-n", "-", "OV5.PRO"},
+       "",
+       2,
+       "",
+       "ov5pro: standard input: not a profile: 0 bytes, fewer than its 10-byte header; nothing "
+       "written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args.back());
+    for (const char* name : {"OV5.PRO", "DEFAULTS.PRO", "OLD.PRO"}) backdate(name);
+    const Stamp before = stamp_of("OV5.PRO");
+    const Bytes held = read_file("OV5.PRO");
+    const Bytes old = read_file("OLD.PRO");
+    const Outcome run = ov5pro(c.args, {c.input});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(read_file("OV5.PRO"), held);
+    EXPECT_EQ(read_file("OLD.PRO"), old);
+    expect_untouched("OV5.PRO", before);
+  }
+  // A copy to a file not there yet would give it every setting.
+  const Outcome run = ov5pro({"copy", "-n", "OV5.PRO", "NEW.PRO"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), setting_count);
+  EXPECT_EQ(run.out.rfind("sound=OFF\ndisplay_speed=FAST\n", 0), 0u) << run.out;
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"DEFAULTS.PRO", "OLD.PRO", "OV5.PRO"}));
+}
+
+// With standard output closed, a command that prints has nowhere to print
+// to: it says so and fails, where /dev/null in its place would have lost
+// the output behind a status of 0. The commands that only write work.
+TEST_F(Ov5pro, AClosedStandardOutputIsAnErrorForTheCommandsThatPrint) {
+  write_file("OV5.PRO", defaults_image());
+  RunInput closed;
+  closed.out_closed = true;
+  const std::vector<std::string> printing[] = {
+      {"show"},
+      {"show", "--json"},
+      {"check"},
+      {"diff", "OV5.PRO", "OV5.PRO"},
+      {"help"},
+      {"--help"},
+      {"help", "set"},
+      {"--version"},
+      {"set", "-n", "OV5.PRO", "sound=OFF"},
+      {"copy", "-n", "OV5.PRO", "B.PRO"},
+  };
+  for (const auto& args : printing) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const Outcome run = ov5pro(args, closed);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ov5pro: standard output is closed\n");
+  }
+  EXPECT_EQ(ov5pro({"set", "OV5.PRO", "sound=OFF"}, closed).status, 0);
+  EXPECT_EQ(ov5pro({"copy", "OV5.PRO", "B.PRO"}, closed).status, 0);
+  EXPECT_EQ(ov5pro({"new", "C.PRO"}, closed).status, 0);
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"B.PRO", "C.PRO", "OV5.PRO"}));
+  EXPECT_EQ(get16(read_file("B.PRO"), row_named("sound").offset), 0);
+  EXPECT_EQ(read_file("C.PRO"), defaults_image());
+}
+
+// A FILE to be written that is no regular file is refused by what it is,
+// whatever a link in /dev or /proc would say; nothing is read from it.
+TEST_F(Ov5pro, AFileToWriteThatIsNoRegularFileIsRefusedAsSuch) {
+  write_file("OV5.PRO", defaults_image());
+  ASSERT_EQ(::mkfifo("FIFO", 0644), 0);
+  ASSERT_EQ(::mkdir("DIR", 0755), 0);
+  const Bytes image = defaults_image();
+  const std::string bytes(image.begin(), image.end());
+  const struct {
+    std::vector<std::string> args;
+    const char* name;
+    int status;
+  } cases[] = {
+      {{"set", "/dev/stdin", "sound=OFF"}, "/dev/stdin", 1},
+      {{"set", "FIFO", "sound=OFF"}, "FIFO", 1},
+      {{"set", "-n", "DIR", "sound=OFF"}, "DIR", 2},
+      {{"copy", "OV5.PRO", "FIFO"}, "FIFO", 1},
+      {{"copy", "OV5.PRO", "/dev/stdin"}, "/dev/stdin", 1},
+      {{"new", "--force", "DIR"}, "DIR", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.name);
+    const Outcome run = ov5pro(c.args, {bytes, true});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err,
+              "ov5pro: \"" + std::string(c.name) + "\": not a regular file; nothing written\n");
+  }
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"DIR", "FIFO", "OV5.PRO"}));
 }
 
 }  // namespace

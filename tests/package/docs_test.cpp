@@ -123,7 +123,7 @@ TEST(ManualPages, SynopsisCommandsAndUsageOfOv5proAgree) {
     for (const char* lead : {"usage: ov5pro ", "   or: ov5pro "})
       if (line.rfind(lead, 0) == 0) program.push_back(line.substr(14));
   }
-  EXPECT_EQ(synopsis.size(), 6u);
+  EXPECT_EQ(synopsis.size(), 7u);
   EXPECT_EQ(commands, synopsis);
   EXPECT_EQ(program, synopsis);
 

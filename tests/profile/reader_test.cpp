@@ -428,8 +428,10 @@ TEST_F(ReaderTest, StartUpReadSaysWhatHappenedAndShowsNothing) {
     EXPECT_EQ(screen_after, screen_before);
     EXPECT_TRUE(pc::scripted::tones().empty());
     EXPECT_EQ(pc::scripted::keys_left(), 1u);
+    // Every descriptor it opened, the directory's included, is closed.
     const bool opened = c.write_bytes >= 0 && c.open_error == 0;
-    EXPECT_EQ(profile_io::call_count(profile_io::Step::Close), opened ? 1 : 0);
+    EXPECT_EQ(profile_io::call_count(profile_io::Step::Close),
+              (opened ? 1 : 0) + profile_io::call_count(profile_io::Step::OpenPath));
   }
 }
 
@@ -507,6 +509,51 @@ TEST_F(ReaderTest, ReportTellsWhatTheFileHeldAndWhatWasUsed) {
   EXPECT_EQ(read_profile_file("NONE.PRO", &missing), -1);
   EXPECT_FALSE(missing.opened);
   EXPECT_EQ(missing.error, ENOENT);
+}
+
+// Bytes held in memory read as the same bytes in a file do: the profile
+// and the report alike, whole, cut, of another version, or foreign.
+TEST_F(ReaderTest, BytesInMemoryReadAsTheSameFileDoes) {
+  Bytes replaced = file;
+  put16(replaced, 10, 2);
+  put_text_bytes(replaced, 62, "c:", 3);
+  Bytes older = file;
+  put_tag(older, "OV 5.10");
+  older.resize(463);
+  Bytes foreign = file;
+  put_tag(foreign, "OV 4.00");
+  const Bytes images[] = {file,
+                          replaced,
+                          older,
+                          Bytes(file.begin(), file.begin() + 300),
+                          Bytes(file.begin(), file.begin() + 182),
+                          foreign,
+                          Bytes{}};
+  for (const Bytes& image : images) {
+    SCOPED_TRACE(image.size());
+    write_file("OV5.PRO", image);
+    profile = Profile{};
+    ProfileReadReport from_file;
+    const int16_t file_result = read_profile_file("OV5.PRO", &from_file);
+    const Bytes file_profile = image_of(profile);
+    profile = Profile{};
+    ProfileReadReport from_memory;
+    EXPECT_EQ(parse_profile_image(image.data(), image.size(), &from_memory), file_result);
+    EXPECT_EQ(image_of(profile), file_profile);
+    EXPECT_EQ(from_memory.error, from_file.error);
+    EXPECT_EQ(from_memory.version, from_file.version);
+    EXPECT_EQ(from_memory.rows_checked, from_file.rows_checked);
+    EXPECT_EQ(from_memory.failed_row, from_file.failed_row);
+    EXPECT_EQ(from_memory.bytes_taken, from_file.bytes_taken);
+    EXPECT_EQ(std::memcmp(from_memory.bytes, from_file.bytes, sizeof from_file.bytes), 0);
+    for (int16_t i = 0; i < profile_row_count; ++i) {
+      const RowOutcome& a = from_memory.rows[i];
+      const RowOutcome& b = from_file.rows[i];
+      EXPECT_TRUE(a.whole == b.whole && a.replaced == b.replaced && a.file_value == b.file_value &&
+                  a.checked_value == b.checked_value)
+          << "row " << i;
+    }
+  }
 }
 
 TEST_F(ReaderTest, ReadFixedTextLeavesTheBufferAloneWhenCut) {

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +66,75 @@ bool ProfileTest::become_ordinary_user() {
     return false;
   }
   return ::geteuid() != 0;
+}
+
+bool ProfileTest::can_change_users() {
+  if (::geteuid() == 0 && as_user(user_b, [] { return std::string("ok"); }) == "ok") return true;
+  [] { GTEST_SKIP() << "two users in one directory need root, to run a task as each of them"; }();
+  return false;
+}
+
+std::string as_user(uid_t uid, const std::function<std::string()>& task) {
+  int words[2];
+  if (::pipe(words) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(words[0]);
+    std::string result = "cannot become the user";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0) result = task();
+    for (size_t done = 0; done < result.size();) {
+      const ssize_t n = ::write(words[1], result.data() + done, result.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(words[1]);
+  std::string result;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(words[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
+  ::close(words[0]);
+  ::waitpid(child, nullptr, 0);
+  return result;
+}
+
+LockHolder::LockHolder(const std::vector<std::string>& paths, int operation) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    ::unshare(CLONE_NEWPID);  // for the child it makes next
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      char byte = 'y';
+      for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, operation) != 0) byte = 'n';
+      }
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      while (::read(release[0], &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::waitpid(holder, nullptr, 0);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char byte = 0;
+  held_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+  ::close(ready[0]);
+}
+
+void LockHolder::let_go() {
+  if (release_ < 0) return;
+  ::close(release_);
+  release_ = -1;
+  ::waitpid(pid_, nullptr, 0);
 }
 
 Bytes image_of(const Profile& p) {

@@ -6,12 +6,45 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "profile/profile.h"
 
 using Bytes = std::vector<unsigned char>;
+
+// Two users beside root, for the tests of a directory they share: the one
+// whose profile it is, and another.
+inline constexpr uid_t user_a = 65534;
+inline constexpr uid_t user_b = 65533;
+
+// Runs `task` in a child process as `uid` (its group the same number, no
+// others), in the current directory, and gives back the words it returned
+// for the test to compare; "cannot become the user" where the system
+// refuses. For root alone: see ProfileTest::can_change_users.
+std::string as_user(uid_t uid, const std::function<std::string()>& task);
+
+// Another process that holds flock(2) locks (`operation`: LOCK_SH or
+// LOCK_EX) on files or directories until it is let go, as another program
+// holds them. Where the system allows it (as root) it runs in a PID
+// namespace of its own, where its process number means nothing to this
+// one, as a program in another container would.
+class LockHolder {
+ public:
+  LockHolder(const std::vector<std::string>& paths, int operation);
+  ~LockHolder() { let_go(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return held_; }  // every lock taken
+  void let_go();
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
 
 // Each test runs in an empty directory of its own, made current, on a
 // freshly started scripted PC with the profile at its built-in defaults.
@@ -25,6 +58,11 @@ class ProfileTest : public testing::Test {
   // belong to root and cannot be changed afterwards. False, with the test
   // marked skipped and the reason given, where the system refuses the drop.
   [[nodiscard]] bool become_ordinary_user();
+
+  // For the tests of two users beside root: true when this process can
+  // run tasks as other users (as root); false, with the test marked skipped
+  // and the reason given, where it cannot.
+  [[nodiscard]] bool can_change_users();
 
   std::string directory;  // absolute path of the test's directory
 };

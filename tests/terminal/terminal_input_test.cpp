@@ -1,7 +1,8 @@
 // The terminal's key decoder on its own, with the time handed in: every form
 // of every key the program reads, Alt keys, the lone Esc before and after
-// the escape delay, reads split at every byte, malformed UTF-8, sequences
-// that are no key, and a terminfo entry of its own.
+// the escape delay, reads split at every byte, malformed UTF-8, characters
+// the PC has no code for, sequences that are no key, the terminal's answer
+// with the cursor style, and a terminfo entry of its own.
 #include "terminal/input/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@ constexpr int64_t delay_us = int64_t{default_escape_delay_ms} * 1000;
 constexpr int64_t long_after = t0 + 10 * delay_us;
 
 // A key as the tests write it: the BIOS entry, or one of these for the
-// keys the backend acts on itself.
-constexpr uint32_t interrupt = 0x10000, redraw = 0x20000, suspend = 0x30000;
+// keys the backend acts on itself; the cursor style the terminal reported
+// as cursor_style plus its number.
+constexpr uint32_t interrupt = 0x10000, redraw = 0x20000, suspend = 0x30000, refuse = 0x40000,
+                   cursor_style = 0x50000;
 
 uint32_t written(DecodedKey key) {
   switch (key.action) {
@@ -32,6 +35,10 @@ uint32_t written(DecodedKey key) {
       return redraw;
     case KeyAction::Suspend:
       return suspend;
+    case KeyAction::Refuse:
+      return refuse;
+    case KeyAction::CursorStyle:
+      return cursor_style + key.style;
     default:
       return 0xDEAD0000;  // the decoder hands out nothing else
   }
@@ -178,13 +185,19 @@ const Case cases[] = {
     {"\x1b[a", {0x4800}},
     {"\x1bOd", {0x7300}},
     {"\x1bOc", {0x7400}},
-    // The keypad in application mode.
+    // The keypad in application mode: its keys, never the editing keys
+    // that share its places. The VT keypad's comma is a PC keypad's +.
     {"\x1bOM", {0x1C0D}},
     {"\x1bOp", {0x5230}},
+    {"\x1bOq", {0x4F31}},
+    {"\x1bOw", {0x4737}},
     {"\x1bOy", {0x4939}},
+    {"\x1bOj", {0x372A}},
     {"\x1bOk", {0x4E2B}},
+    {"\x1bOl", {0x4E2B}},
     {"\x1bOm", {0x4A2D}},
     {"\x1bOn", {0x532E}},
+    {"\x1bOo", {0x352F}},
     {"\x1bOX", {0x0D3D}},
     // Alt: ESC and a key in one burst.
     {"\x1by", {0x1500}},
@@ -212,8 +225,10 @@ const Case cases[] = {
     {"\x1b\x1b", {}},     // Alt-Esc
     {"\x1b\x1b[A", {}},   // Alt-Up
     {"\x1b\x1b[1;5H", {}},
-    {"\x1b\x1bOP", {0x6800}},  // Alt-F1
-    {"\x1b\xc3\xa9", {}},      // Alt-é
+    {"\x1b\x1bOP", {0x6800}},    // Alt-F1
+    {"\x1b\xc3\xa9", {refuse}},  // Alt-é: no key of the PC
+    {"\x1b\xc3\xb8", {refuse}},  // Alt-ø
+    {"\x1b\xc2\x9b", {}},        // Alt and a C1 control: no character
     {"\x1b\x03", {interrupt}},
     {"\x1b\x0c", {redraw}},
     {"\x1b\x1a", {suspend}},
@@ -226,8 +241,18 @@ const Case cases[] = {
     {"\xc2\xa3", {0x009C}},
     {"\xe2\x96\x91", {0x00B0}},
     {"\xc2\xa0", {0x00FF}},
-    {"\xe2\x82\xac", {}},      // the euro sign has no byte
-    {"\xf0\x9f\x98\x80", {}},  // nor has an emoji
+    {"\xc3\xa1", {0x00A0}},  // á, xterm's Alt-a as an 8-bit meta character
+    // A character the code page lacks is no key the PC can give: refused.
+    {"\xc3\xb8", {refuse}},          // ø, xterm's Alt-x
+    {"\xe2\x82\xac", {refuse}},      // the euro sign
+    {"\xf0\x9f\x98\x80", {refuse}},  // an emoji
+    // Control characters are no keys at all.
+    {"\xc2\x9b"
+     "a",
+     {0x1E61}},
+    {"\xe2\x80\x8b"
+     "a",
+     {0x1E61}},
     // A malformed byte costs only itself; the byte after it is read afresh.
     {"\xc3"
      "a",
@@ -298,6 +323,27 @@ const Case cases[] = {
     {"\x1b[ q"
      "a",
      {0x1E61}},
+    // The terminal's answer to DECRQSS for the cursor style: the style, no
+    // key; a refusal or another setting's answer swallowed whole. xterm
+    // before patch 312 said 0 for a setting it knows.
+    {"\x1bP1$r5 q\x1b\\", {cursor_style + 5}},
+    {"\x1bP1$r0 q\x1b\\"
+     "a",
+     {cursor_style + 0, 0x1E61}},
+    {"\x1bP0$r2 q\x1b\\", {cursor_style + 2}},
+    {"\x1bP0$r\x1b\\"
+     "a",
+     {0x1E61}},
+    {"\x1bP1$r0m\x1b\\"
+     "a",
+     {0x1E61}},
+    {"\x1bP1$r123 q\x1b\\"
+     "a",
+     {0x1E61}},
+    // ESC P and anything else is Alt-P and the keys after it.
+    {"\x1bP", {0x1900}},
+    {"\x1bPx", {0x1900, 0x2D78}},
+    {"\x1bP1\r", {0x1C0D}},  // an answer broken off: what came is swallowed
     {"\x1bOz"
      "a",
      {0x1E61}},
@@ -491,13 +537,13 @@ TEST(TerminalInput, AnEightBitTerminalsCharacters) {
       {"\xe9\xa3"
        "a",
        {0x0082, 0x009C, 0x1E61}},
-      {"\xa4", {}},  // the currency sign has no byte
+      {"\xa4", {refuse}},  // the currency sign has no byte
       {"\x9b"
        "a",
-       {0x1E61}},          // a C1 control is no key
-      {"\xc3\xa9", {}},    // UTF-8 here is Ã and ©, which the code page lacks
-      {"\xc4", {0x008E}},  // Ä
-      {"\x1b\xe9", {}},    // Alt-é
+       {0x1E61}},                      // a C1 control is no key
+      {"\xc3\xa9", {refuse, refuse}},  // UTF-8 here is Ã and ©, which the code page lacks
+      {"\xc4", {0x008E}},              // Ä
+      {"\x1b\xe9", {refuse}},          // Alt-é
       {"\x1b"
        "y",
        {0x1500}},
