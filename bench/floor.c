@@ -90,6 +90,10 @@ static int read_key(int with_ppoll, const sigset_t* wait_mask) {
     }
     char key[64];
     const ssize_t got = read(STDIN_FILENO, key, sizeof key);
+    // A device control string is no key but the terminal's answer to the
+    // first frame's question about its cursor: ov5setup writes nothing for
+    // it, and neither does the floor.
+    if (got >= 2 && key[0] == '\x1b' && key[1] == 'P') continue;
     if (got > 0) return 1;
     if (got == 0 || errno != EINTR) return 0;
   }

@@ -1095,8 +1095,8 @@ int run_bench(const Options& options) {
            table_of({{"80 × 25", &m.ours}, {"80 × 24", &m.rows24}, {"200 × 60", &m.rows60}},
                     {{1, 0, false}, {2, 0, false}}, is_key_row);
   table += "\nA paste of " + std::to_string(paste_keys_count) +
-           " keys that are all taken (Space on one list, Down, Space on the next, Up), in one "
-           "write, against " +
+           " keys that are all taken (Space on one list, Down, Space on the next, Up; the last "
+           "a Down), in one write, against " +
            std::to_string(paste_typed_keys) + " of them typed one by one:\n\n" +
            paste_table(m.pastes);
   table += "\nGoals, in this run:\n\n" + goals(m);

@@ -118,12 +118,15 @@ std::vector<Press> paste_opening() {
 
 std::vector<Press> paste_keys(int count) {
   Script s;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i + 1 < count; ++i) {
     if (i % 2 == 0)
       s.space();
     else
-      s.key(i % 4 == 1 ? Key::Down : Key::Up);  // 1 display speed and 2 snow, in turn
+      s.key(i % 4 == 1 ? Key::Down : Key::Up);  // one list and the next, in turn
   }
+  // The last goes on to the next setting: a paste taken whole before the
+  // screen is brought up to date shows at least that, so its end is seen.
+  if (count > 0) s.key(Key::Down);
   return s.take();
 }
 

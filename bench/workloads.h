@@ -49,8 +49,8 @@ constexpr size_t one_cell_skipped = 17;
 constexpr size_t one_cell_trailing = 2;
 
 // A paste: keys that are all taken, each a small change (a list stepped on
-// and the next list toggled), `count` of them; and the keys that lead there
-// from the start.
+// and the next list toggled), `count` of them, the last a step to the next
+// setting; and the keys that lead there from the start.
 std::vector<Press> paste_opening();
 std::vector<Press> paste_keys(int count);
 

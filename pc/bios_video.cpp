@@ -31,9 +31,13 @@ void scroll(bool up, const Registers& r) {
   if (lines == 0 || lines > height) lines = height;
   const uint8_t attribute = r.b.h();
   // Either memory holds a whole page, so the clipped window lies inside the
-  // one on display: checked once here rather than for every byte.
-  uint8_t* const page = memory_run(screen_segment(), 0, screen_rows * screen_columns * 2);
-  if (page == nullptr) return;
+  // one on display: checked once here rather than for every byte, and only
+  // its rows noted as written.
+  const uint32_t first = cell_offset(top, left);
+  uint8_t* const window = memory_run(screen_segment(), static_cast<uint16_t>(first),
+                                     cell_offset(bottom, right) + 2 - first);
+  if (window == nullptr) return;
+  uint8_t* const page = window - first;
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
 
   for (int i = 0; i < height; ++i) {

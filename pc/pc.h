@@ -94,6 +94,10 @@ uint16_t screen_segment();
 // The same cells at once, character then attribute, row by row: the
 // 4000 bytes a backend compares with what it last showed.
 const uint8_t* screen_cells();
+// The rows of that page stored into since the last call (bit r for row r),
+// whether or not what they hold changed; the call forgets them. A backend
+// that keeps a copy of the screen compares only these rows again.
+uint32_t screen_take_written_rows();
 
 // Interval timer channel 2 and the speaker gate, as the ports left them.
 struct SpeakerState {

@@ -2,6 +2,7 @@
 // B000h and the colour adapter's at B800h, and the only memory it has.
 // Every access is checked against the memory's size: a store outside is
 // dropped and a load from outside reads 0xFF, as on a bus with nothing there.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -13,6 +14,22 @@ namespace {
 
 std::array<uint8_t, mono_memory_bytes> mono_memory;
 std::array<uint8_t, color_memory_bytes> color_memory;
+
+// The rows of each memory's page on display stored into since the backend
+// last asked, bit r for row r: what it must compare again.
+constexpr uint32_t page_bytes = screen_rows * screen_columns * 2;
+constexpr uint32_t row_bytes = screen_columns * 2;
+constexpr uint32_t every_row = (uint32_t{1} << screen_rows) - 1;
+uint32_t mono_written = every_row;
+uint32_t color_written = every_row;
+
+void note_written(uint16_t seg, uint32_t offset, uint32_t length) {
+  if (offset >= page_bytes || length == 0) return;
+  const uint32_t first = offset / row_bytes;
+  const uint32_t last = (std::min(offset + length, page_bytes) - 1) / row_bytes;
+  const uint32_t rows = (every_row >> (screen_rows - 1 - (last - first))) << first;
+  (seg == segment::mono ? mono_written : color_written) |= rows;
+}
 
 // The memory behind a segment, or none. Only offsets from the start of a
 // video segment are mapped; a segment inside one (B800h + n) is not.
@@ -53,12 +70,14 @@ void poke(uint16_t seg, uint16_t offset, uint8_t value) {
   uint8_t* memory = memory_of(seg, size);
   if (memory == nullptr || offset >= size) return;
   memory[offset] = value;
+  note_written(seg, offset, 1);
 }
 
 uint8_t* memory_run(uint16_t seg, uint16_t offset, uint32_t length) {
   uint32_t size = 0;
   uint8_t* memory = memory_of(seg, size);
   if (memory == nullptr || length > size || offset > size - length) return nullptr;
+  note_written(seg, offset, length);
   return memory + offset;
 }
 
@@ -89,10 +108,18 @@ const uint8_t* screen_cells() {
   return memory_of(screen_segment(), size);  // both memories hold a whole page
 }
 
+uint32_t screen_take_written_rows() {
+  uint32_t& written = screen_segment() == segment::mono ? mono_written : color_written;
+  const uint32_t rows = written;
+  written = 0;
+  return rows;
+}
+
 namespace detail {
 void reset_video_memory() {
   blank(mono_memory);
   blank(color_memory);
+  mono_written = color_written = every_row;
 }
 }  // namespace detail
 

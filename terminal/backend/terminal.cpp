@@ -57,13 +57,10 @@ void run_undos() {
   while (undo_count > 0) undos[--undo_count]();
 }
 
+// What a key needs first, in a few lines together; the decoder's own state
+// begins it, its table follows.
 struct Terminal {
   int in_fd = STDIN_FILENO;
-  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
-  bool have_modes = false;
-  termios modes{};             // as the terminal was before the program took it
-  bool program_modes = false;  // the terminal has the program's modes now
-  KeyDecoder keys;
   Adapter adapter = Adapter::Mono;
 
   // The keys read ahead (a paste, keys typed during a tone), in the order
@@ -71,6 +68,12 @@ struct Terminal {
   int queue_head = 0;
   int queue_count = 0;
 
+  KeyDecoder keys;
+
+  int out_fd = -1;  // a copy of standard output of its own, which capture leaves alone
+  bool have_modes = false;
+  termios modes{};             // as the terminal was before the program took it
+  bool program_modes = false;  // the terminal has the program's modes now
   ClockDays days;
   ClockReadings readings;
 };
@@ -217,8 +220,9 @@ void act_on(const DecodedKeys& keys) {
 
 // Sleeps until the terminal sends something, a signal comes, a key that
 // has begun stops waiting for its rest, or `longest_us` have passed
-// (negative: no limit; 0: only what is at hand). True when a read brought
-// bytes.
+// (negative: no limit; 0: only what is at hand). True when a read filled
+// its buffer: the terminal may have more at hand. A read of less took all
+// there was.
 bool wait_once(int64_t longest_us) {
   static DecodedKeys keys;
   // A read's bytes give at most one key each and one more that was waiting:
@@ -256,12 +260,13 @@ bool wait_once(int64_t longest_us) {
   if (got <= 0) return false;
   key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
   act_on(keys);
-  return true;
+  return got == static_cast<ssize_t>(sizeof bytes);
 }
 
 // One wait, then whatever else the terminal has at hand, so that a Ctrl-C
 // typed behind a paste is seen before the keys ahead of it are served. A
-// terminal that never stops sending is read in bounded turns.
+// terminal that never stops sending is read in bounded turns; a typed key,
+// read whole, costs no look more.
 void wait_and_read(int64_t longest_us = -1) {
   constexpr int reads_at_once = 512;  // 128 KiB
   if (!wait_once(longest_us)) return;
@@ -305,21 +310,25 @@ class TerminalBackend final : public Backend {
     return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
   }
 
-  // Asked again and again while the program waits for a key: what the
-  // terminal has sent is read first; with no key for the program, the
-  // screen is brought up to date, then the process sleeps until the
-  // terminal, a signal or the escape delay has something.
+  // Asked again and again while the program waits for a key: behind keys
+  // read ahead, what the terminal has sent since is read first; with no key
+  // for the program, the screen is brought up to date, then the process
+  // sleeps until the terminal, a signal or the escape delay has something.
+  // A key typed alone costs the sleep, its read and the update's write.
   bool key_waiting() override {
-    wait_and_read(0);
+    if (term.queue_count > 0) wait_and_read(0);
     if (key_at_front()) return true;
     screen_update();
     wait_and_read();
     return key_at_front();
   }
 
+  // A key that the check just before found is served as it stands: that
+  // check has looked at the terminal already.
   uint16_t read_key() override {
-    while (!key_waiting()) {
-    }
+    if (!key_at_front())
+      while (!key_waiting()) {
+      }
     return static_cast<uint16_t>(pop_key());
   }
 

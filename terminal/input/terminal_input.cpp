@@ -762,6 +762,14 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
   if (count > key_read_size) count = key_read_size;
   if (decoder.pending_length > 0 && now_us >= key_decoder_deadline(decoder))
     expire_pending(decoder, out);
+  // Nearly every read holds whole keys and nothing came before them: they
+  // are decoded where they are.
+  if (decoder.pending_length == 0) {
+    const auto* read = reinterpret_cast<const unsigned char*>(bytes);
+    const size_t pos = decode_buffer(decoder, read, count, false, out);
+    keep_pending(decoder, read + pos, count - pos, now_us);
+    return;
+  }
   // Zeroed only to quiet GCC 12's false -Wmaybe-uninitialized at -O3: no
   // byte past `length` is ever read.
   unsigned char buffer[KeyDecoder::max_pending + key_read_size] = {};

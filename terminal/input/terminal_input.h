@@ -65,8 +65,8 @@ struct KeyTable {
     uint8_t length;
     uint16_t key;  // an entry of the decoder's own key list, with its modifier
   };
-  Entry entries[capacity] = {};
   size_t count = 0;
+  Entry entries[capacity] = {};
 };
 
 // The table of one terminal; `lookup` nullptr gives the empty table.
@@ -84,22 +84,23 @@ constexpr size_t key_read_size = 256;
 // What one call gave, in the order typed: at most one key more than the
 // bytes handed in (an Esc waiting from before, then a key of the new bytes).
 struct DecodedKeys {
+  size_t count = 0;  // first: read with the first key, on the same line
   DecodedKey keys[key_read_size + 1];
-  size_t count = 0;
 };
 
 // The decoder's state between reads: the table, the escape delay, and the
 // start of a key that has not fully arrived (a lone ESC, an escape sequence
 // or a UTF-8 character cut by the read) with the time it came.
 struct KeyDecoder {
-  KeyTable table;
-  int64_t escape_delay_us = int64_t{default_escape_delay_ms} * 1000;
-  static constexpr size_t max_pending = 32;
-  unsigned char pending[max_pending] = {};
+  // What every key looks at first, together; the table after it.
   size_t pending_length = 0;
   int64_t pending_since_us = 0;
   bool discarding = false;             // inside an over-long sequence, swallowed to its end
   ByteCharset byte_charset = nullptr;  // see key_decoder_new
+  int64_t escape_delay_us = int64_t{default_escape_delay_ms} * 1000;
+  static constexpr size_t max_pending = 32;
+  unsigned char pending[max_pending] = {};
+  KeyTable table;
 };
 
 // A decoder for one terminal: its terminfo strings (nullptr: none), the

@@ -1,117 +1,192 @@
-// Parametrised capabilities formatted once per value and kept, the plain
-// forms without terminfo, the rest through it.
+// Parametrised capabilities: the plain forms as pieces filled in here, the
+// rest through terminfo with each value's text kept.
 #include "terminal/screen/terminal_formats.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "terminal/screen/terminal_output.h"
 #include "terminal/screen/terminal_screen_state.h"
 #include "terminal/screen/terminal_terminfo.h"
 
 namespace pc::terminal::render {
 
-FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache, setaf_cache, setab_cache, ech_cache,
-    rep_cache;
+Format cup_format, hpa_format, vpa_format, cuf_format, cub_format, ech_format, rep_format,
+    setaf_format, setab_format;
 
-CupCache cup_cache;
+// The texts terminfo gave for one capability, by value (cup: by row and
+// column). A slot is filled when it carries the generation of the terminal
+// now in use, so a new terminal forgets them all without touching them.
+struct Slot {
+  uint32_t generation;
+  uint8_t length;
+  char text[27];
+};
+struct Cache {
+  static constexpr int values = 256;
+  static constexpr int rows = 64;  // cup's first parameter
+  Slot* slots;
+  bool by_row_and_column;
+};
 
 namespace {
 
+uint32_t generation = 0;
+
+Slot value_slots[8][Cache::values];
+Slot cup_slots[Cache::rows * Cache::values];
+Cache caches[] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
+                  {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
+                  {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true}};
+
 // The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
-// literal bytes, %i, %p1 or %p2 followed by %d, and %%. False for anything
-// else, which terminfo formats.
-bool format_plain(char* slot, size_t size, const char* format, int first, int second) {
+// literal bytes, %i before the parameters, %p1 or %p2 followed by %d, and
+// %%. False for anything else, and for padding, which terminfo sends.
+bool read_plain(Format& f, const char* source) {
+  if (std::strstr(source, "$<") != nullptr) return false;
   size_t length = 0;
-  int parameters[2] = {first, second};
-  const auto add = [&](char c) {
-    if (length + 1 >= size) return false;
-    slot[length++] = c;
+  const auto text = [&](char c) {
+    if (length >= sizeof f.text) return false;
+    if (f.pieces == 0 || f.piece[f.pieces - 1].parameter != 0) {
+      if (f.pieces == std::size(f.piece)) return false;
+      f.piece[f.pieces++] = {static_cast<uint8_t>(length), 0, 0};
+    }
+    f.text[length++] = c;
+    ++f.piece[f.pieces - 1].length;
+    ++f.literal_length;
     return true;
   };
-  for (const char* p = format; *p != 0; ++p) {
+  bool parameters = false;
+  for (const char* p = source; *p != 0; ++p) {
     if (*p != '%') {
-      if (!add(*p)) return false;
+      if (!text(*p)) return false;
       continue;
     }
     ++p;
     if (*p == '%') {
-      if (!add('%')) return false;
-    } else if (*p == 'i') {
-      ++parameters[0];
-      ++parameters[1];
+      if (!text('%')) return false;
+    } else if (*p == 'i' && !parameters) {
+      f.increment = true;
     } else if (*p == 'p' && (p[1] == '1' || p[1] == '2') && p[2] == '%' && p[3] == 'd') {
-      int value = parameters[p[1] - '1'];
-      if (value < 0) return false;
-      char digits[12];
-      int n = 0;
-      do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-      } while (value > 0);
-      while (n > 0)
-        if (!add(digits[--n])) return false;
+      if (f.pieces == std::size(f.piece) || f.uses == std::size(f.used)) return false;
+      f.piece[f.pieces++] = {0, 0, static_cast<uint8_t>(p[1] - '0')};
+      f.used[f.uses++] = static_cast<uint8_t>(p[1] - '0');
+      parameters = true;
       p += 3;
     } else {
       return false;
     }
   }
-  slot[length] = 0;
   return true;
 }
 
-// A value beyond the caches, formatted into a slot of its own: terminfo
-// formats into one buffer, and the candidates of a move are all alive at
-// once (a huge terminal's cup, hpa and vpa would otherwise be one string).
-const char* formatted_uncached(const char* format, int first, int second) {
-  static constexpr int slots = 8, slot = 64;
-  static char ring[slots][slot];
-  static int next = 0;
-  char* text = ring[next];
-  next = (next + 1) % slots;
-  copy_format(text, slot, format, first, second);
-  return text;
+void read_format(Format& f, const char* source, Cache* cache, bool keyed_by_second = false) {
+  f = Format{};
+  f.source = source;
+  f.keyed_by_second = keyed_by_second;
+  if (source == nullptr) return;
+  Format plain = f;
+  if (read_plain(plain, source)) {
+    plain.plain = true;
+    f = plain;
+    return;
+  }
+  f.cache = cache;
+}
+
+// Terminfo's text of a form that is not plain, kept where the value has a
+// slot, else in a ring of its own: the candidates of a move are all alive
+// at once (a huge terminal's cup, hpa and vpa would otherwise be one string).
+const Slot& terminfo_text(const Format& f, int first, int second) {
+  Slot* slot = nullptr;
+  if (f.cache->by_row_and_column) {
+    if (first < Cache::rows && second < Cache::values)
+      slot = &f.cache->slots[first * Cache::values + second];
+  } else {
+    const int key = f.keyed_by_second ? second : first;
+    if (key < Cache::values) slot = &f.cache->slots[key];
+  }
+  if (slot == nullptr) {
+    static Slot ring[8];
+    static int next = 0;
+    slot = &ring[next];
+    next = (next + 1) % 8;
+    slot->generation = 0;
+  }
+  if (slot->generation != generation) {
+    copy_format(slot->text, sizeof slot->text, f.source, first, second);
+    slot->length = static_cast<uint8_t>(std::strlen(slot->text));
+    slot->generation = generation;
+  }
+  return *slot;
+}
+
+// A plain form filled in: its length.
+size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first, int second) {
+  size_t length = 0;
+  for (uint8_t i = 0; i < f.pieces; ++i) {
+    const Format::Piece& piece = f.piece[i];
+    if (piece.parameter == 0) {
+      std::memcpy(buffer + length, f.text + piece.begin, piece.length);
+      length += piece.length;
+      continue;
+    }
+    unsigned value = format_value(f, piece.parameter, first, second);
+    const size_t n = format_digits(value);
+    for (size_t k = n; k > 0; --k) {
+      buffer[length + k - 1] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    length += n;
+  }
+  return length;
 }
 
 }  // namespace
 
+void formats_start() {
+  ++generation;
+  const Capabilities& cap = screen.cap;
+  read_format(hpa_format, cap.hpa, &caches[0]);
+  read_format(vpa_format, cap.vpa, &caches[1]);
+  read_format(cuf_format, cap.cuf, &caches[2]);
+  read_format(cub_format, cap.cub, &caches[3]);
+  read_format(ech_format, cap.ech, &caches[4]);
+  // The repeat takes the character first and the count second.
+  read_format(rep_format, cap.rep, &caches[5], true);
+  read_format(setaf_format, cap.setaf, &caches[6]);
+  read_format(setab_format, cap.setab, &caches[7]);
+  read_format(cup_format, cap.cup, &caches[8]);
+}
+
 void copy_format(char* slot, size_t size, const char* format, int first, int second) {
-  if (format_plain(slot, size, format, first, second)) return;
   const char* s = terminfo_format(format, first, second);
   const size_t length = s == nullptr ? 0 : std::min(std::strlen(s), size - 1);
   if (length > 0) std::memcpy(slot, s, length);
   slot[length] = 0;
 }
 
-const char* format_into(FormatCache& cache, const char* format, int value, int first) {
-  if (format == nullptr || value < 0) return nullptr;
-  if (value >= FormatCache::values)
-    return first < 0 ? formatted_uncached(format, value, 0)
-                     : formatted_uncached(format, first, value);
-  if (!cache.filled[value]) {
-    if (first < 0)
-      copy_format(cache.text[value], FormatCache::slot, format, value, 0);
-    else
-      copy_format(cache.text[value], FormatCache::slot, format, first, value);
-    cache.filled[value] = true;
-  }
-  return cache.text[value];
+size_t format_cost_terminfo(const Format& f, int first, int second) {
+  return terminfo_text(f, first, second).length;
 }
 
-const char* format_cup(int row, int column) {
-  if (row >= CupCache::rows || column >= CupCache::columns)
-    return formatted_uncached(screen.cap.cup, row, column);
-  if (!cup_cache.filled[row][column]) {
-    copy_format(cup_cache.text[row][column], CupCache::slot, screen.cap.cup, row, column);
-    cup_cache.filled[row][column] = true;
+void format_put(const Format& f, int first, int second) {
+  if (f.source == nullptr || first < 0 || second < 0) return;
+  if (!f.plain) {
+    put(terminfo_text(f, first, second).text);
+    return;
   }
-  return cup_cache.text[row][column];
+  char text[format_buffer_size];
+  append(text, fill_plain(f, text, first, second));
 }
 
-void clear_caches() {
-  for (FormatCache* cache : {&hpa_cache, &vpa_cache, &cuf_cache, &cub_cache, &setaf_cache,
-                             &setab_cache, &ech_cache, &rep_cache})
-    std::memset(cache->filled, 0, sizeof cache->filled);
-  std::memset(cup_cache.filled, 0, sizeof cup_cache.filled);
+const char* format_text(const Format& f, char (&buffer)[format_buffer_size], int first,
+                        int second) {
+  if (f.source == nullptr || first < 0 || second < 0) return nullptr;
+  if (!f.plain) return terminfo_text(f, first, second).text;
+  buffer[fill_plain(f, buffer, first, second)] = 0;
+  return buffer;
 }
 
 }  // namespace pc::terminal::render

@@ -1,54 +1,79 @@
 // The renderer's parametrised capabilities (moves, colours, erases,
-// repeats), each formatted once per value and kept: formatting costs more
-// than the rest of a move. The plain "ESC [ %p1 %d ..." forms are filled in
-// here; anything else terminfo formats.
+// repeats). The plain "ESC [ %p1 %d ..." forms are read once into their
+// pieces: the length of any value is then a sum, and its text goes straight
+// into the output, with no table to look in. Anything else terminfo formats,
+// once per value, and the text is kept.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pc::terminal::render {
 
-struct FormatCache {
-  static constexpr int values = 256;
-  static constexpr int slot = 24;
-  char text[values][slot];
-  bool filled[values];
+struct Format {
+  const char* source = nullptr;  // the capability; nullptr where the terminal lacks it
+  bool plain = false;            // read into pieces, filled in here
+  bool increment = false;        // %i: both parameters one more
+  bool keyed_by_second = false;  // terminfo's texts kept by the second parameter
+  uint8_t pieces = 0;
+  uint8_t literal_length = 0;  // the bytes of text between the parameters
+  uint8_t uses = 0;            // parameters shown, and which, in order
+  uint8_t used[4] = {};
+  // A piece of text of the capability (parameter 0) or a parameter (1, 2).
+  struct Piece {
+    uint8_t begin, length, parameter;
+  } piece[6] = {};
+  char text[24] = {};
+  struct Cache* cache = nullptr;  // terminfo's texts, for a form that is not plain
 };
-extern FormatCache hpa_cache, vpa_cache, cuf_cache, cub_cache, setaf_cache, setab_cache, ech_cache,
-    rep_cache;
+extern Format cup_format, hpa_format, vpa_format, cuf_format, cub_format, ech_format, rep_format,
+    setaf_format, setab_format;
 
-// Forgets every cached text: a new terminal has other capabilities.
-void clear_caches();
+// Reads the capabilities of screen.cap and forgets every text kept: a new
+// terminal has other capabilities.
+void formats_start();
 
 // `format` filled in with two parameters into `slot`, cut to `size`.
 void copy_format(char* slot, size_t size, const char* format, int first, int second);
 
-struct CupCache {
-  static constexpr int rows = 64, columns = 256, slot = 16;
-  char text[rows][columns][slot];
-  bool filled[rows][columns];
-};
-extern CupCache cup_cache;
-
-// What formatted and cup do when the text is not cached yet.
-const char* format_into(FormatCache& cache, const char* format, int value, int first);
-const char* format_cup(int row, int column);
-
-// `format` with `value` as its only parameter, or as the second after
-// `first` (the repeat capability takes the character first); nullptr when
-// the terminal lacks `format` or `value` is negative. A text already made
-// is found here, in the caller: that is most moves and renditions.
-inline const char* formatted(FormatCache& cache, const char* format, int value, int first = -1) {
-  if (value >= 0 && value < FormatCache::values && cache.filled[value] && format != nullptr)
-    return cache.text[value];
-  return format_into(cache, format, value, first);
+// The decimal digits of a parameter.
+inline size_t format_digits(unsigned value) {
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  if (value < 1000) return 3;
+  size_t n = 4;
+  for (value /= 10000; value > 0; value /= 10) ++n;
+  return n;
 }
 
-// The terminal's cup to a row and column.
-inline const char* cup(int row, int column) {
-  if (row < CupCache::rows && column < CupCache::columns && cup_cache.filled[row][column])
-    return cup_cache.text[row][column];
-  return format_cup(row, column);
+// The value a plain form's parameter (1 or 2) shows.
+inline unsigned format_value(const Format& f, int parameter, int first, int second) {
+  return static_cast<unsigned>(parameter == 1 ? first : second) + (f.increment ? 1 : 0);
 }
+
+size_t format_cost_terminfo(const Format& format, int first, int second);
+
+// The length of a capability filled in, SIZE_MAX / 4 where the terminal
+// lacks it or a parameter is negative: a move it would be is never taken.
+// Weighed for every candidate of every move, so a plain form's is a sum
+// worked out here.
+inline size_t format_cost(const Format& f, int first, int second = 0) {
+  if (f.source == nullptr || first < 0 || second < 0) return SIZE_MAX / 4;
+  if (!f.plain) return format_cost_terminfo(f, first, second);
+  size_t length = f.literal_length;
+  for (uint8_t i = 0; i < f.uses; ++i)
+    length += format_digits(format_value(f, f.used[i], first, second));
+  return length;
+}
+
+// The capability filled in, into the output.
+void format_put(const Format& format, int first, int second = 0);
+
+// The capability filled in as a text, for what looks into it: into `buffer`
+// for a plain form, else terminfo's kept text; nullptr where the terminal
+// lacks it or a parameter is negative.
+constexpr size_t format_buffer_size = 96;  // 24 bytes of text, 6 parameters
+const char* format_text(const Format& format, char (&buffer)[format_buffer_size], int first,
+                        int second = 0);
 
 }  // namespace pc::terminal::render

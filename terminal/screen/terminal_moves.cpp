@@ -2,18 +2,34 @@
 // the shortest sent.
 #include "terminal/screen/terminal_moves.h"
 
-#include "terminal/screen/terminal_formats.h"
+#include <algorithm>
+#include <cstring>
+
 #include "terminal/screen/terminal_output.h"
 
 namespace pc::terminal::render {
 namespace {
 
-void consider(Move& best, const char* a, int repeat = 1, const char* b = nullptr,
-              const char* c = nullptr) {
-  if (a == nullptr) return;
-  size_t total = cost(a) * static_cast<size_t>(repeat);
-  if (b != nullptr) total += cost(b);
-  if (c != nullptr) total += cost(c);
+// The moves without parameters, by length.
+struct FixedMoves {
+  Fixed home, cuf1, cub1, cr, cud1, cuu1;
+};
+FixedMoves fixed;
+
+Fixed fixed_of(const char* text) {
+  return text == nullptr ? Fixed{} : Fixed{text, std::strlen(text)};
+}
+
+MovePiece piece_of(const Fixed& f) {
+  return {f.text, nullptr, 0, 0};
+}
+
+MovePiece piece_of(const Format& f, int first, int second = 0) {
+  return {nullptr, &f, first, second};
+}
+
+void consider(Move& best, size_t total, const MovePiece& a, int repeat = 1, const MovePiece& b = {},
+              const MovePiece& c = {}) {
   if (total >= best.cost) return;
   best.piece[0] = a;
   best.piece[1] = b;
@@ -22,50 +38,88 @@ void consider(Move& best, const char* a, int repeat = 1, const char* b = nullptr
   best.cost = total;
 }
 
+void consider(Move& best, const Fixed& a, int repeat = 1) {
+  if (a.text != nullptr)
+    consider(best, a.length * static_cast<size_t>(repeat), piece_of(a), repeat);
+}
+
+void consider(Move& best, const Format& f, int first, int second = 0) {
+  if (f.source != nullptr && first >= 0 && second >= 0)
+    consider(best, format_cost(f, first, second), piece_of(f, first, second));
+}
+
 constexpr int max_single_steps = 4;
 
+void send_piece(const MovePiece& piece) {
+  if (piece.format != nullptr)
+    format_put(*piece.format, piece.first, piece.second);
+  else
+    put(piece.text);
+}
+
 void send_move(const Move& move) {
-  for (int i = 0; i < move.repeat; ++i) put(move.piece[0]);
-  put(move.piece[1]);
-  put(move.piece[2]);
+  for (int i = 0; i < move.repeat; ++i) send_piece(move.piece[0]);
+  send_piece(move.piece[1]);
+  send_piece(move.piece[2]);
 }
 
 }  // namespace
 
-Move cheapest_move(int row, int column) {
+void moves_start() {
   const Capabilities& cap = screen.cap;
+  fixed = {fixed_of(cap.home), fixed_of(cap.cuf1), fixed_of(cap.cub1),
+           fixed_of(cap.cr),   fixed_of(cap.cud1), fixed_of(cap.cuu1)};
+}
+
+Move cheapest_move(int row, int column) {
   Move best;
-  if (row == 0 && column == 0) consider(best, cap.home);
-  consider(best, cup(row, column));
+  if (row == 0 && column == 0) consider(best, fixed.home);
+  consider(best, cup_format, row, column);
   if (!screen.cursor_known) return best;
   const int from_row = screen.cursor_row, from_column = screen.cursor_column;
   if (row == from_row) {
-    consider(best, formatted(hpa_cache, cap.hpa, column));
+    consider(best, hpa_format, column);
     if (column > from_column) {
       const int n = column - from_column;
-      consider(best, formatted(cuf_cache, cap.cuf, n));
-      if (n <= max_single_steps) consider(best, cap.cuf1, n);
+      consider(best, cuf_format, n);
+      if (n <= max_single_steps) consider(best, fixed.cuf1, n);
     } else {
       const int n = from_column - column;
-      consider(best, formatted(cub_cache, cap.cub, n));
-      if (n <= max_single_steps) consider(best, cap.cub1, n);
+      consider(best, cub_format, n);
+      if (n <= max_single_steps) consider(best, fixed.cub1, n);
     }
   }
-  if (cap.cr != nullptr && column == 0) {
-    if (row == from_row) consider(best, cap.cr);
-    if (row == from_row + 1) consider(best, cap.cr, 1, cap.cud1);
+  if (fixed.cr.text != nullptr && column == 0) {
+    if (row == from_row) consider(best, fixed.cr);
+    if (row == from_row + 1 && fixed.cud1.text != nullptr)
+      consider(best, fixed.cr.length + fixed.cud1.length, piece_of(fixed.cr), 1,
+               piece_of(fixed.cud1));
   }
-  if (cap.cr != nullptr && cap.cuf != nullptr && row == from_row && column > 0 &&
+  if (fixed.cr.text != nullptr && cuf_format.source != nullptr && row == from_row && column > 0 &&
       column < from_column)
-    consider(best, cap.cr, 1, formatted(cuf_cache, cap.cuf, column));
+    consider(best, fixed.cr.length + format_cost(cuf_format, column), piece_of(fixed.cr), 1,
+             piece_of(cuf_format, column));
   if (column == from_column) {
-    consider(best, formatted(vpa_cache, cap.vpa, row));
-    if (row == from_row + 1) consider(best, cap.cud1);
-    if (row == from_row - 1) consider(best, cap.cuu1);
+    consider(best, vpa_format, row);
+    if (row == from_row + 1) consider(best, fixed.cud1);
+    if (row == from_row - 1) consider(best, fixed.cuu1);
   }
-  if (row == from_row + 1 && cap.cud1 != nullptr && cap.hpa != nullptr && column != from_column)
-    consider(best, cap.cud1, 1, formatted(hpa_cache, cap.hpa, column));
+  if (row == from_row + 1 && fixed.cud1.text != nullptr && hpa_format.source != nullptr &&
+      column != from_column)
+    consider(best, fixed.cud1.length + format_cost(hpa_format, column), piece_of(fixed.cud1), 1,
+             piece_of(hpa_format, column));
   return best;
+}
+
+size_t least_move_right(int n) {
+  // The fewest bytes a plain form can be: its text and a digit a parameter.
+  const auto least = [](const Format& f) {
+    return f.source == nullptr ? SIZE_MAX / 4 : f.plain ? f.literal_length + f.uses : 0;
+  };
+  size_t bound = std::min({least(cup_format), least(hpa_format), least(cuf_format)});
+  if (fixed.cuf1.text != nullptr && n <= max_single_steps)
+    bound = std::min(bound, fixed.cuf1.length * static_cast<size_t>(n));
+  return bound;
 }
 
 void move_cursor(int row, int column) {

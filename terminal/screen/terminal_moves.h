@@ -7,19 +7,42 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terminal/screen/terminal_formats.h"
 #include "terminal/screen/terminal_screen_state.h"
 
 namespace pc::terminal::render {
 
+// A capability without parameters, with its length, which is weighed far
+// more often than it is sent.
+struct Fixed {
+  const char* text = nullptr;  // nullptr where the terminal lacks it
+  size_t length = SIZE_MAX / 4;
+};
+
+// One piece of a move: a fixed capability, or a parametrised one with its
+// parameters.
+struct MovePiece {
+  const char* text = nullptr;
+  const Format* format = nullptr;
+  int first = 0, second = 0;
+};
+
 // One candidate of a move: up to three pieces sent one after another.
 struct Move {
-  const char* piece[3] = {nullptr, nullptr, nullptr};
+  MovePiece piece[3];
   int repeat = 1;  // the first piece this many times
   size_t cost = SIZE_MAX;
 };
 
+// The fixed moves' lengths, of the capabilities in screen.cap.
+void moves_start();
+
 // The cheapest move to a terminal row and column from where the cursor is.
 Move cheapest_move(int row, int column);
+
+// No move `n` columns to the right on the cursor's row costs fewer bytes:
+// a bound found without weighing the moves, 0 where none can be told.
+size_t least_move_right(int n);
 
 // The cursor to a terminal row and column from elsewhere.
 void move_cursor(int row, int column);

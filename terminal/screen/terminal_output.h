@@ -12,11 +12,13 @@ namespace pc::terminal::render {
 
 struct Output {
   static constexpr size_t capacity = 64 * 1024;
-  char bytes[capacity];
+  // Ahead of the bytes, so that they share a line and a page with the
+  // beginning of an update.
   size_t length = 0;
   size_t sgr_start = SIZE_MAX;  // a select graphic rendition ends the buffer here
   int fd = -1;
   bool padding = false;  // some capability asks for delays
+  char bytes[capacity];
 };
 extern Output out;
 

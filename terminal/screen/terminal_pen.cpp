@@ -24,10 +24,11 @@ void pen_to(const Pen& target) {
       (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
       (pen.background >= 0 && target.background < 0))
     reset_pen();
+  char text[format_buffer_size];
   if (target.foreground != pen.foreground)
-    put_sgr(formatted(setaf_cache, screen.cap.setaf, target.foreground));
+    put_sgr(format_text(setaf_format, text, target.foreground));
   if (target.background != pen.background)
-    put_sgr(formatted(setab_cache, screen.cap.setab, target.background));
+    put_sgr(format_text(setab_format, text, target.background));
   if (target.bold && !pen.bold) put_sgr(screen.cap.bold);
   if (target.underline && !pen.underline) put_sgr(screen.cap.smul);
   if (target.reverse && !pen.reverse) put_sgr(screen.cap.rev);

@@ -89,12 +89,14 @@ struct RowDiff {
   int row;     // the terminal row
   int tail = -1;
 
-  bool changed(int c) const {
-    return !known || shown[c * 2] != line[c * 2] || shown[c * 2 + 1] != line[c * 2 + 1];
+  // A cell's character and attribute bytes as one value.
+  static uint16_t cell(const uint8_t* cells, int c) {
+    uint16_t value;
+    std::memcpy(&value, cells + c * 2, sizeof value);
+    return value;
   }
-  bool same_cell(int a, int b) const {
-    return line[a * 2] == line[b * 2] && line[a * 2 + 1] == line[b * 2 + 1];
-  }
+  bool changed(int c) const { return !known || cell(shown, c) != cell(line, c); }
+  bool same_cell(int a, int b) const { return cell(line, a) == cell(line, b); }
   void mark_sent(int c, int count) {
     std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(count) * 2);
   }
@@ -134,7 +136,9 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
     if (!same_pen(screen.looks[d.line[k * 2 + 1]].pen, screen.pen) || !in_current_set(g)) return;
     bytes += g.length;
   }
-  if (bytes >= cheapest_move(d.row, column).cost) return;
+  if (bytes >= least_move_right(column - screen.cursor_column) &&
+      bytes >= cheapest_move(d.row, column).cost)
+    return;
   for (int k = from; k < c; ++k) {
     const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
     append(g.bytes, g.length);
@@ -158,11 +162,10 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
 // change is a move on from here.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
   if (run < 2 || screen.cap.ech == nullptr) return 0;
-  const char* ech = formatted(ech_cache, screen.cap.ech, run);
-  if (cost(ech) + 3 >= literal) return 0;
+  if (format_cost(ech_format, run) + 3 >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
-  put(ech);
+  format_put(ech_format, run);
   d.mark_sent(c, run);
   return run;
 }
@@ -178,7 +181,8 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
   // The capability takes the character as one byte, in front of the repeat
   // itself, which repeats the last character.
-  const char* rep = formatted(rep_cache, screen.cap.rep, repeat, 'X');
+  char text[format_buffer_size];
+  const char* rep = format_text(rep_format, text, 'X', repeat);
   if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return 0;
   const size_t repeat_cost = g.length + std::strlen(rep + 1);
   if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
@@ -192,12 +196,28 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   return repeat;
 }
 
+// The shortest runs of one cell that an erase to the end, an erase in
+// place or a repeat can send in fewer bytes than their glyphs, for this
+// terminal: a shorter run always goes out as its glyphs.
+struct ShortestRuns {
+  int erase_to_end, erase, repeat;
+};
+ShortestRuns shortest;
+
+// A run of `run` cells of glyph `g` in `look` that an erase or a repeat
+// might send for less: it is weighed one way after another.
+bool may_go_shorter(const Glyph& g, bool erases, int run) {
+  return (g.length == 1 && run >= shortest.repeat) ||
+         (g.space && erases && (run >= shortest.erase_to_end || run >= shortest.erase));
+}
+
 // Most cells follow the one before in the same rendition: the glyph alone,
 // without looking at moves and pens, and the changed cells after it in the
-// same rendition the same way, as long as none begins a run of its own (a
-// repeat or an erase) or needs the other character set: nothing else would
-// be weighed for them, so they are not weighed one by one. The cells sent,
-// or 0 when the cursor, the pen or the set is not already right.
+// same rendition the same way, as long as none needs the other character
+// set or begins a run that an erase or a repeat might send for less:
+// nothing else would be weighed for them, so they are not weighed one by
+// one. The cells sent, or 0 when the cursor, the pen or the set is not
+// already right.
 int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
   if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column != column ||
       !screen.pen_known || !same_pen(look.pen, screen.pen) || !in_current_set(g) ||
@@ -209,28 +229,61 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   ++screen.cursor_column;
   const int first = c;
   const uint8_t attribute = d.line[c * 2 + 1];
-  d.shown[c * 2] = d.line[c * 2];
-  d.shown[c * 2 + 1] = attribute;
   ++c;
   const bool erases = erase_shows(look);
-  while (c < width && d.line[c * 2 + 1] == attribute) {
-    if (!d.changed(c)) break;
-    if (c + 1 < width && d.same_cell(c + 1, c) && d.changed(c + 1)) break;
-    const Glyph& h = glyph_of(d.line[c * 2], attribute);
-    if (h.space ? erases : !in_current_set(h)) break;
-    if (screen.left + c + 1 >= screen.columns || out.length + sizeof h.bytes > Output::capacity)
-      break;
-    std::memcpy(out.bytes + out.length, h.bytes, sizeof h.bytes);
-    out.length += h.length;
-    ++screen.cursor_column;
-    d.shown[c * 2] = d.line[c * 2];
-    d.shown[c * 2 + 1] = attribute;
-    ++c;
+  // What is the same for every cell of the loop: the rendition, where the
+  // row must stop short of the terminal's last column, and the room left.
+  const bool blank = screen.looks[attribute].blank;
+  const int last =
+      screen.columns - 1 - screen.left < width ? screen.columns - 1 - screen.left : width;
+  char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
+  char* to = out.bytes + out.length;
+  const bool any_set = screen.utf8;
+  const int set = screen.alternate;
+  // A cell alone goes out as its glyph, unless erasing to the end of the
+  // row costs nothing at all.
+  const bool lone_space_erases = erases && shortest.erase_to_end <= 1;
+  while (c < last && d.line[c * 2 + 1] == attribute && d.changed(c) && to <= room_end) {
+    const Glyph& h = screen.glyphs[blank ? ' ' : d.line[c * 2]];
+    if (!h.space && !any_set && set != (h.alternate ? 1 : 0)) break;  // not in the set on now
+    const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
+    const int run = alone ? 1 : d.run_at(c);
+    if (alone ? h.space && lone_space_erases : may_go_shorter(h, erases, run)) break;
+    const int end = c + run;
+    for (; c < end && c < last && to <= room_end; ++c) {
+      std::memcpy(to, h.bytes, sizeof h.bytes);  // four bytes, one store
+      to += h.length;
+    }
+    if (c < end) break;  // the last column or the room reached inside the run
   }
+  screen.cursor_column += c - first - 1;
+  out.length = static_cast<size_t>(to - out.bytes);
+  d.mark_sent(first, c - first);
   return c - first;
 }
 
 }  // namespace
+
+void rows_start() {
+  const size_t el = cost(screen.cap.el);
+  shortest.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
+  shortest.erase = width + 1;
+  for (int run = 2; screen.cap.ech != nullptr && run <= width; ++run)
+    if (format_cost(ech_format, run) + 3 < static_cast<size_t>(run)) {
+      shortest.erase = run;
+      break;
+    }
+  shortest.repeat = width + 1;
+  for (int run = 3; screen.cap.rep != nullptr && run <= width; ++run) {
+    char text[format_buffer_size];
+    const char* rep = format_text(rep_format, text, 'X', run);
+    if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr &&
+        1 + std::strlen(rep + 1) < static_cast<size_t>(run)) {
+      shortest.repeat = run;
+      break;
+    }
+  }
+}
 
 void send_row(int t, const uint8_t* line) {
   RowDiff d{line, screen.shown[t], screen.known[t], screen.top + t};

@@ -8,6 +8,10 @@
 
 namespace pc::terminal::render {
 
+// Weighs, for the capabilities in screen.cap, which runs an erase or a
+// repeat can ever send for less.
+void rows_start();
+
 // Sends the cells of terminal row `t` of the screen that differ from what
 // it shows; `line` is the video memory row, 80 character and attribute
 // byte pairs.

@@ -144,11 +144,19 @@ void compose_update() {
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
   const int cursor_column = cursor.column < width ? cursor.column : width - 1;
   const uint8_t* cells = pc::screen_cells();
-  screen.left_out = screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row) : -1;
+  const uint32_t written = pc::screen_take_written_rows();
+  const int left_out = screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row) : -1;
+  // A row of video memory that nothing stored into since the last update
+  // still shows what it did, as long as the terminal row shows the same row
+  // of the same memory: only the rows written are looked at.
+  const bool same_rows = left_out == screen.left_out && cells == screen.cells_shown;
+  screen.left_out = left_out;
+  screen.cells_shown = cells;
   for (int t = 0; t < screen.shown_rows; ++t) {
-    const int v = screen.left_out >= 0 && t >= screen.left_out ? t + 1 : t;
+    const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
+    if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
     const uint8_t* line = cells + v * row_bytes;
-    // Rows are compared whole first: most keys change a few rows.
+    // Rows are compared whole first: a row written may hold what it held.
     if (screen.known[t] && std::memcmp(line, screen.shown[t], row_bytes) == 0) continue;
     send_row(t, line);
   }

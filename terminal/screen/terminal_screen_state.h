@@ -53,30 +53,10 @@ struct Look {
 
 enum class Shape : uint8_t { Unknown, Underline, Block, Bar };
 
+// In the order an update reads it: the terminal's state and the layout in
+// the first lines, the capabilities, the tables, the shadow copy; what only
+// leaving needs at the end.
 struct Screen {
-  Capabilities cap{};
-  Adapter adapter = Adapter::Mono;
-  bool utf8 = false;
-  Glyph glyphs[256] = {};
-  Look looks[256] = {};
-  bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
-  char leave_bytes[256] = {};
-  int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
-
-  int rows = 0, columns = 0;  // the terminal's size
-  bool entered = false;
-  bool repaint = true;  // clear and paint everything at the next update
-  bool notice = false;  // the terminal shows the notice
-
-  // Where the screen lies on the terminal, and which video memory row each
-  // of its terminal rows shows.
-  int top = 0, left = 0, shown_rows = rows25;
-  int left_out = -1;
-  // The shadow copy, by terminal row of the screen: the character and
-  // attribute bytes it shows, valid where `known`.
-  uint8_t shown[rows25][row_bytes] = {};
-  bool known[rows25] = {};
-
   // The terminal's state.
   bool cursor_known = false;
   int cursor_row = 0, cursor_column = 0;
@@ -86,6 +66,31 @@ struct Screen {
   int visible = -1;   // the cursor: 1 shown, 0 hidden, -1 unknown
   Shape shape = Shape::Unknown;
   bool shape_set = false;  // a shape was sent: the user's comes back at the end
+
+  int rows = 0, columns = 0;  // the terminal's size
+  bool entered = false;
+  bool repaint = true;  // clear and paint everything at the next update
+  bool notice = false;  // the terminal shows the notice
+  bool utf8 = false;
+  bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
+  Adapter adapter = Adapter::Mono;
+
+  // Where the screen lies on the terminal, and which video memory row each
+  // of its terminal rows shows.
+  int top = 0, left = 0, shown_rows = rows25;
+  int left_out = -1;
+  const uint8_t* cells_shown = nullptr;  // the video memory the copy was taken from
+  bool known[rows25] = {};
+
+  Capabilities cap{};
+  Glyph glyphs[256] = {};
+  Look looks[256] = {};
+  // The shadow copy, by terminal row of the screen: the character and
+  // attribute bytes it shows, valid where `known`.
+  uint8_t shown[rows25][row_bytes] = {};
+
+  char leave_bytes[256] = {};
+  int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
 };
 extern Screen screen;
 

@@ -10,7 +10,9 @@
 
 #include "terminal/screen/terminal_formats.h"
 #include "terminal/screen/terminal_layout.h"
+#include "terminal/screen/terminal_moves.h"
 #include "terminal/screen/terminal_output.h"
+#include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/screen/terminal_screen_state.h"
 #include "terminal/screen/terminal_terminfo.h"
@@ -103,7 +105,6 @@ bool screen_terminal_usable() {
 
 Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   screen = Screen{};
-  clear_caches();
   Capabilities& cap = screen.cap;
   cap.cup = terminfo_string("cup");
   cap.hpa = terminfo_string("hpa");
@@ -166,6 +167,9 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
         cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
     if (c != nullptr && std::strstr(c, "$<") != nullptr) padding = true;
   output_start(fd, padding);
+  formats_start();
+  moves_start();
+  rows_start();
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 
   screen.utf8 = utf8_locale();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
 #include "output_check.h"
@@ -333,6 +334,50 @@ TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
   term_.wait_quiet(1000, 2000);
   const long after = cpu_ticks(term_.pid());
   EXPECT_LE(after - before, 2) << "clock ticks of processor time in a second of waiting";
+}
+
+// A key typed alone costs the process three system calls: the wait that
+// wakes for it, its read and the one write of the screen brought up to date.
+TEST_F(Terminal, ATypedKeyCostsTheWaitItsReadAndOneWrite) {
+  constexpr char strace[] = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string log = directory() + "/calls.log";
+  PtyOptions o = options();
+  o.program = strace;
+  o.arguments = {"-qq", "-o", log, e2e::ov5setup_path};
+  o.environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check under a tracer
+  ASSERT_NO_FATAL_FAILURE(start_at_title(o));
+  ASSERT_NO_FATAL_FAILURE(go_to_first_page());
+  constexpr int keys = 10;  // Down through the first page's settings
+  for (int i = 0; i < keys; ++i) {
+    term_.press(Key::Down);
+    ASSERT_TRUE(term_.wait_quiet(50, step_ms));
+  }
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
+  term_.send("y");
+  ASSERT_TRUE(term_.wait_exit(step_ms));
+
+  // From the read of the first Down to the read of the Esc: each key's
+  // read and write, and the wait for the next.
+  std::ifstream calls(log);
+  std::vector<std::string> window;
+  bool in = false;
+  for (std::string line; std::getline(calls, line);) {
+    if (line.rfind("read(0, \"\\33OB\"", 0) == 0) in = true;
+    if (line.rfind("read(0, \"\\33\", ", 0) == 0) break;
+    if (in) window.push_back(line);
+  }
+  const auto named = [&](const char* name) {
+    return std::count_if(window.begin(), window.end(),
+                         [&](const std::string& line) { return line.rfind(name, 0) == 0; });
+  };
+  std::string listed;
+  for (const std::string& line : window) listed += line.substr(0, 60) + "\n";
+  EXPECT_EQ(window.size(), 3u * keys) << listed;
+  EXPECT_EQ(named("read("), keys) << listed;
+  EXPECT_EQ(named("write("), keys) << listed;
+  EXPECT_EQ(named("ppoll("), keys) << listed;
 }
 
 TEST_F(Terminal, CtrlSAndCtrlQReachTheProgram) {

@@ -439,6 +439,21 @@ TEST(Renderer, AnUpdateSendsOnlyWhatChangedAndEndsInNoReset) {
   EXPECT_EQ(colours, "\x1b[11;42H\x1b[97;44mB\x1b[6;6H") << testing::PrintToString(colours);
 }
 
+TEST(Renderer, TheNextRowIsReachedByAWholeMoveWhereTheLineFeedIsNone) {
+  // vt52's cud1 (ESC B) is no move the renderer takes: a carriage return
+  // alone would leave the cursor on its row.
+  pc::scripted::start(3);
+  Rendered r("vt52", "C", 25, 80, false);
+  set_cursor(0, 0, 0x2F, 0x0F);
+  r.update();
+  put(5, 10, 'A', 0x07);
+  put(6, 0, 'B', 0x07);
+  const std::string bytes = r.update();
+  // ESC Y, then the row and the column, each plus 32; ESC G leaves the
+  // graphics set, which no character needed before.
+  EXPECT_EQ(bytes, "\x1bY%*\x1bGA\x1bY& B\x1bH") << testing::PrintToString(bytes);
+}
+
 TEST(Renderer, RunsGoOutAsRepeatsAndErases) {
   pc::scripted::start(3);
   Rendered r("xterm-256color", "C.UTF-8", 25, 80);

@@ -254,6 +254,55 @@ TEST_F(PcTest, ScrollWindow) {
   }
 }
 
+// Every store into the page on display tells which of its rows it touched,
+// since the renderer compares only those again: byte stores, runs, the
+// BIOS's scrolls and writes at the cursor, and nothing for a store beyond
+// the page or in the other memory.
+TEST_F(PcTest, StoresTellTheRowsTheyWrote) {
+  constexpr uint32_t row = 1;
+  const struct {
+    const char* name;
+    void (*store)();
+    uint32_t rows;
+  } cases[] = {
+      {"nothing", [] {}, 0},
+      {"a byte", [] { pc::poke(pc::segment::color, 3 * 160 + 7, 'A'); }, row << 3},
+      {"the last byte of a row", [] { pc::poke(pc::segment::color, 4 * 160 + 159, 7); }, row << 4},
+      {"a word across two rows", [] { pc::poke16(pc::segment::color, 5 * 160 + 159, 0x0741); },
+       row << 5 | row << 6},
+      {"a run over three rows", [] { pc::memory_run(pc::segment::color, 10 * 160 + 150, 2 * 160); },
+       row << 10 | row << 11 | row << 12},
+      {"beyond the page", [] { pc::poke(pc::segment::color, 4000, 'A'); }, 0},
+      {"the other memory", [] { pc::poke(pc::segment::mono, 0, 'A'); }, 0},
+      {"a scroll of rows 20 to 23",
+       [] {
+         pc::Registers r = ah(0x06);
+         r.c.x = 20 << 8 | 5;
+         r.d.x = 23 << 8 | 70;
+         pc::int10(r);
+       },
+       row << 20 | row << 21 | row << 22 | row << 23},
+      {"a write at the cursor on the last row",
+       [] {
+         pc::Registers r = ah(0x02);
+         r.d.x = 24 << 8 | 79;
+         pc::int10(r);
+         r = ah(0x09);
+         r.a.set_l('A');
+         r.c.x = 1;
+         pc::int10(r);
+       },
+       row << 24},
+  };
+  for (const auto& c : cases) {
+    ps::start(3);
+    EXPECT_EQ(pc::screen_take_written_rows(), (row << 25) - 1) << "power-on: every row";
+    EXPECT_EQ(pc::screen_take_written_rows(), 0u) << "taken once";
+    c.store();
+    EXPECT_EQ(pc::screen_take_written_rows(), c.rows) << c.name;
+  }
+}
+
 TEST_F(PcTest, ScrollWithTheWindowInsideOutDoesNothing) {
   fill_pattern(pc::segment::color);
   pc::Registers r = ah(0x06);
