@@ -6,7 +6,10 @@
  * the recording, so what it costs is the kernel's part of a key: the sleep,
  * the wake-up, the read and the write. With --ppoll it waits as ov5setup
  * waits, in ppoll with the signals it handles let in only there, and then
- * reads: the price of that wait beside the bare blocking read.
+ * reads: the price of that wait beside the bare blocking read. With
+ * --touch LINES PAGES it also reads, for every key, LINES cache lines spread
+ * over PAGES pages of memory of its own: the price of a working set of that
+ * size fetched again after each sleep.
  *
  * The recording (written by the benchmark): one record for the first frame
  * and one for each key, each a 4-byte length in the machine's byte order
@@ -99,15 +102,41 @@ static int read_key(int with_ppoll, const sigset_t* wait_mask) {
   }
 }
 
+/* The working set a key touches: `lines` lines over `pages` pages. */
+static unsigned char* touched;
+static long touch_lines, touch_pages;
+volatile unsigned touched_sum; /* so that the reads are made */
+
+static void touch(void) {
+  if (touched == NULL) return;
+  const long per_page = (touch_lines + touch_pages - 1) / touch_pages;
+  long left = touch_lines;
+  unsigned total = 0;
+  for (long page = 0; page < touch_pages && left > 0; ++page)
+    for (long line = 0; line < per_page && left > 0; ++line, --left)
+      total += touched[page * 4096 + line * 64];
+  touched_sum = total;
+}
+
 int main(int argc, char** argv) {
   int with_ppoll = 0;
   int first = 1;
-  if (argc > 1 && strcmp(argv[1], "--ppoll") == 0) {
+  if (argc > first && strcmp(argv[first], "--ppoll") == 0) {
     with_ppoll = 1;
-    first = 2;
+    ++first;
+  }
+  if (argc > first + 2 && strcmp(argv[first], "--touch") == 0) {
+    touch_lines = strtol(argv[first + 1], NULL, 10);
+    touch_pages = strtol(argv[first + 2], NULL, 10);
+    first += 3;
+    if (touch_lines > 0 && touch_pages > 0 && touch_pages <= 4096 &&
+        touch_lines <= touch_pages * 64) {
+      touched = malloc((size_t)touch_pages * 4096);
+      if (touched != NULL) memset(touched, 1, (size_t)touch_pages * 4096);
+    }
   }
   if (argc != first + 1) {
-    fputs("usage: bench_floor [--ppoll] RECORDING\n", stderr);
+    fputs("usage: bench_floor [--ppoll] [--touch LINES PAGES] RECORDING\n", stderr);
     return 2;
   }
   size_t size = 0;
@@ -155,6 +184,7 @@ int main(int argc, char** argv) {
   answer(record, length);
   while (next_record(bytes, size, &at, &record, &length)) {
     if (!read_key(with_ppoll, &wait_mask)) return 0;
+    touch();
     if (length > 0) answer(record, length);
   }
   return 0;

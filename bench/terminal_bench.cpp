@@ -6,10 +6,14 @@
 // ov5setup's bytes, peak memory, the cost per key on terminals of other
 // sizes and in a paste, and the instruction count of the whole-program
 // sessions. Figures are printed, never judged pass or fail.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +24,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
 #include "measure.h"
+#include "working_set.h"
 #include "workloads.h"
 
 #ifndef OV5_BENCH_BUILD
@@ -91,6 +97,10 @@ struct Run {
   double user_cycles_per_key = -1;
   double kernel_cycles_per_key = -1;
   double migrations_per_key = -1;
+  // A key's working set, under lackey: -1 when not measured.
+  double code_lines_per_key = -1;
+  double data_lines_per_key = -1;
+  double pages_per_key = -1;
 };
 
 double median_of(std::vector<double> values) {
@@ -265,6 +275,10 @@ Run run_once(const Program& program, bool show_keys, Recording* recording = null
                    escaped(std::string_view(terminal.output()).substr(before, 240)).c_str());
   }
   const TaskCounters work_end = task_counters(terminal.pid());
+  // A program that ended before its last measured key has no counters left
+  // to read: its figures would be the difference with nothing.
+  if (!work_start.valid || !work_end.valid || work_end.cpu_ns < work_start.cpu_ns)
+    run.error = "ended before its last measured key";
   run.bells = terminal.bells() - bells_before;
   run.peak_rss_kib = static_cast<double>(peak_resident_kib(terminal.pid()));
   for (size_t i = measured_end; i + 1 < program.workload.size(); ++i) unmeasured_key(i);
@@ -410,13 +424,28 @@ constexpr const char* counted_events =
 
 // A program run under a counting tool in the pseudo-terminal, typed the keys
 // as in a timed round, with the tool's report in `report`; false when it did
-// not end.
+// not end. With `stream`, the report is a pipe (a trace too large for a
+// file) that `stream` reads to its end, beside the run.
 bool tool_run(const Program& program, const std::vector<Press>& presses,
-              const std::vector<std::string>& tool, int quiet_ms, std::string& report) {
+              const std::vector<std::string>& tool, int quiet_ms, std::string& report,
+              const std::function<void(int fd)>& stream = nullptr) {
   const std::string directory = make_directory();
   const std::string counters = make_directory();
   if (directory.empty() || counters.empty()) return false;
   const std::string file = counters + "/report";
+  std::thread reader;
+  std::atomic<bool> read_to_end{false};
+  if (stream) {
+    if (mkfifo(file.c_str(), 0600) != 0) return false;
+    reader = std::thread([&] {
+      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        stream(fd);
+        close(fd);
+      }
+      read_to_end = true;
+    });
+  }
   e2e::PtyOptions options = terminal_options(program, directory);
   options.program = tool[0];
   options.arguments.clear();
@@ -439,7 +468,16 @@ bool tool_run(const Program& program, const std::vector<Press>& presses,
       ended = terminal.wait_exit(10000);
     }
   }
-  if (ended) {
+  if (reader.joinable()) {
+    // A tool that never opened the pipe leaves the reader waiting for it:
+    // an end of its own lets it go.
+    while (!read_to_end) {
+      const int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+      usleep(10000);
+    }
+    reader.join();
+  } else if (ended) {
     std::ifstream in(file);
     report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -508,6 +546,43 @@ Counts counted_per_key(const Program& program) {
   return per_key;
 }
 
+// ---- The working set per key, under valgrind lackey.
+
+struct KeySet {
+  double code_lines = -1, data_lines = -1, pages = -1;
+};
+
+// Means over the wake-ups of the keys measured: past the first frame and
+// the keys that only bring the program there, before the keys that end it.
+// Measured for the programs that wait for each key in one ppoll, so that a
+// wake-up is a key: ov5setup and the floor with ppoll.
+KeySet working_set_per_key(const Program& program) {
+  if (access("/usr/bin/valgrind", X_OK) != 0) return {};
+  WorkingSetReader trace;
+  std::string unused;
+  if (!tool_run(program, program.workload,
+                {"/usr/bin/valgrind", "--tool=lackey", "--trace-mem=yes", "--trace-syscalls=yes",
+                 "--log-file=@"},
+                callgrind_quiet_ms, unused, [&trace](int fd) {
+                  static char buffer[1 << 16];
+                  ssize_t got = 0;
+                  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+                    trace.feed(buffer, static_cast<size_t>(got));
+                }))
+    return {};
+  const std::vector<WakeUp> wake_ups = trace.finish();
+  const size_t first = program.skipped_keys + 2, last = program.trailing_keys + 2;
+  if (wake_ups.size() < first + last + 10) return {};
+  KeySet set{0, 0, 0};
+  const double keys = static_cast<double>(wake_ups.size() - first - last);
+  for (size_t i = first; i + last < wake_ups.size(); ++i) {
+    set.code_lines += static_cast<double>(wake_ups[i].code_lines) / keys;
+    set.data_lines += static_cast<double>(wake_ups[i].data_lines) / keys;
+    set.pages += static_cast<double>(wake_ups[i].code_pages + wake_ups[i].data_pages) / keys;
+  }
+  return set;
+}
+
 // ---- The report.
 
 struct Row {
@@ -545,6 +620,11 @@ const Row rows[] = {
      true},
     {"processor changes per key (perf)", [](const Run& r) { return r.migrations_per_key; }, 2, true,
      true},
+    {"code lines touched per key (lackey)", [](const Run& r) { return r.code_lines_per_key; }, 0,
+     true, true},
+    {"data lines touched per key (lackey)", [](const Run& r) { return r.data_lines_per_key; }, 0,
+     true, true},
+    {"pages touched per key (lackey)", [](const Run& r) { return r.pages_per_key; }, 0, true, true},
     {"keys without an answer", [](const Run& r) { return r.unanswered_keys; }, 0, false, false},
     {"bells", [](const Run& r) { return r.bells; }, 0, false, false},
     {"peak resident memory, KiB", [](const Run& r) { return r.peak_rss_kib; }, 0, true, false},
@@ -809,6 +889,8 @@ std::string goal_line(const char* goal, bool known, bool met, const std::string&
 struct Measured {
   std::vector<Run> ours, whiptail, dialog, floor, floor_ppoll;
   std::vector<Run> one_cell, one_cell_floor, one_cell_floor_ppoll;
+  // The floor with ppoll reading as many lines more as ov5setup touches.
+  std::vector<Run> floor_touch, one_cell_floor_touch;
   std::vector<Run> rows24, rows60;
   std::vector<Paste> pastes;
 };
@@ -1038,9 +1120,44 @@ int run_bench(const Options& options) {
   std::vector<Counts> counts;
   for (size_t p = 0; p < counted_programs; ++p)
     counts.push_back(options.counts ? counted_per_key(programs[p]) : Counts{});
+  // The working sets of ov5setup's keys and of the floor's with ppoll; then
+  // that floor once more, reading for each key as many lines and pages more
+  // as ov5setup touches: what the working set alone costs.
+  std::vector<KeySet> sets(programs.size());
+  for (size_t p = 0; p < programs.size(); ++p)
+    if (options.counts &&
+        (programs[p].path == options.ov5setup ||
+         (!programs[p].arguments.empty() && programs[p].arguments[0] == "--ppoll")))
+      if (programs[p].rows == 25 && programs[p].columns == 80)
+        sets[p] = working_set_per_key(programs[p]);
+  if (floor) {
+    const auto index = [&](const std::vector<Run>* runs) {
+      return static_cast<size_t>(std::find(runs_of.begin(), runs_of.end(), runs) - runs_of.begin());
+    };
+    for (const auto& [ours, under, runs] :
+         {std::tuple<size_t, size_t, std::vector<Run>*>{0, index(&m.floor_ppoll), &m.floor_touch},
+          {index(&m.one_cell), index(&m.one_cell_floor_ppoll), &m.one_cell_floor_touch}}) {
+      const KeySet& a = sets[ours];
+      const KeySet& b = sets[under];
+      if (a.pages < 0 || b.pages < 0) continue;
+      const long lines = std::lround(a.code_lines + a.data_lines - b.code_lines - b.data_lines);
+      const long pages = std::lround(a.pages - b.pages);
+      if (lines <= 0 || pages <= 0) continue;
+      Program replay = programs[under];
+      replay.name += " and ov5setup's working set";
+      replay.arguments.insert(replay.arguments.begin() + 1,
+                              {"--touch", std::to_string(lines), std::to_string(pages)});
+      programs.push_back(replay);
+      runs_of.push_back(runs);
+      sets.push_back(KeySet{});
+    }
+  }
   for (int round = 0; round < options.rounds; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
       Run run = run_once(programs[p], options.keys && p == 0);
+      run.code_lines_per_key = sets[p].code_lines;
+      run.data_lines_per_key = sets[p].data_lines;
+      run.pages_per_key = sets[p].pages;
       if (p < counted_programs && counts[p].valid) {
         run.instructions_per_key = counts[p].instructions;
         run.syscalls_per_key = counts[p].syscalls;
@@ -1079,18 +1196,30 @@ int run_bench(const Options& options) {
     ratios.push_back({0, columns.size() - 1, true});
     columns.push_back({"floor with ppoll", &m.floor_ppoll});
     ratios.push_back({0, columns.size() - 1, true});
+    if (!m.floor_touch.empty()) {
+      columns.push_back({"floor with ppoll and ov5setup's working set", &m.floor_touch});
+      ratios.push_back({0, columns.size() - 1, true});
+    }
   }
   const std::string medians =
       "Medians of " + std::to_string(options.rounds) + " rounds, (min–max) where they differ.\n\n";
   std::string table = "\n" + medians + table_of(columns, ratios, [](const Row&) { return true; });
+  std::vector<Column> one_cell_columns = {{"ov5setup", &m.one_cell},
+                                          {"floor", &m.one_cell_floor},
+                                          {"floor with ppoll", &m.one_cell_floor_ppoll}};
+  std::vector<RatioColumn> one_cell_ratios = {{0, 1, false}, {0, 2, false}};
+  if (!m.one_cell_floor_touch.empty()) {
+    one_cell_columns.push_back(
+        {"floor with ppoll and ov5setup's working set", &m.one_cell_floor_touch});
+    one_cell_ratios.push_back({0, 3, false});
+  }
   if (floor)
     table += "\nKeys that change one cell (" +
              std::to_string(m.one_cell.empty() ? 0 : static_cast<int>(m.one_cell[0].keys)) +
              " characters typed into a text field and taken back with Backspace):\n\n" +
-             table_of({{"ov5setup", &m.one_cell},
-                       {"floor", &m.one_cell_floor},
-                       {"floor with ppoll", &m.one_cell_floor_ppoll}},
-                      {{0, 1, false}, {0, 2, false}}, is_key_row);
+             table_of(one_cell_columns, one_cell_ratios, [](const Row& row) {
+               return is_key_row(row) || std::strstr(row.label, "(lackey)") != nullptr;
+             });
   table += "\nThe workload on terminals of other sizes (the screen centred on the larger):\n\n" +
            table_of({{"80 × 25", &m.ours}, {"80 × 24", &m.rows24}, {"200 × 60", &m.rows60}},
                     {{1, 0, false}, {2, 0, false}}, is_key_row);

@@ -1,0 +1,44 @@
+// The memory a program touches for a key: the cache lines and pages of code
+// and of data between the end of one wait for the terminal and the start of
+// the next, read from valgrind lackey's trace of every access and system
+// call. What a key costs after a sleep is mostly fetching these again, so
+// their number is the measure of a key's working set, counted exactly on a
+// machine whose processor counts no cache misses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace bench {
+
+// One wake-up: from a wait's return to the next wait.
+struct WakeUp {
+  uint64_t instructions = 0;
+  size_t code_lines = 0, data_lines = 0;  // 64-byte lines
+  size_t code_pages = 0, data_pages = 0;  // 4 KiB pages
+};
+
+// Takes the trace in pieces as it comes (`--trace-mem=yes
+// --trace-syscalls=yes`) and splits it at the waits: ppoll, poll, select
+// and pselect6.
+class WorkingSetReader {
+ public:
+  void feed(const char* bytes, size_t length);
+  // The wake-ups, the last one ended by the end of the trace.
+  std::vector<WakeUp> finish();
+
+ private:
+  void line(const char* text, size_t length);
+  void close();
+
+  std::string partial_;  // a line cut by a piece's end
+  bool awake_ = false;
+  WakeUp current_;
+  std::unordered_set<uint64_t> code_lines_, data_lines_, code_pages_, data_pages_;
+  std::vector<WakeUp> done_;
+};
+
+}  // namespace bench
