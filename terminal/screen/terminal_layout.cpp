@@ -14,25 +14,30 @@ bool shows_no_character(uint8_t character, uint8_t attribute) {
   return screen.looks[attribute].hidden || is_space(glyph_of(character, attribute));
 }
 
-bool row_empty(const uint8_t* line) {
-  for (int c = 0; c < width; ++c) {
-    const uint8_t attribute = line[c * 2 + 1];
-    if (!screen.looks[attribute].empty || !shows_no_character(line[c * 2], attribute)) return false;
-  }
-  return true;
-}
-
-// Text in the row: a character that is neither a space nor a line or block
-// of the box drawings.
-int row_text(const uint8_t* line) {
-  int text = 0;
+// What the choice weighs in a row: -1 when it carries nothing, else its
+// text, the characters that are neither spaces nor lines or blocks of the
+// box drawings.
+int16_t row_weight(const uint8_t* line) {
+  bool empty = true;
+  int16_t text = 0;
   for (int c = 0; c < width; ++c) {
     const uint8_t character = line[c * 2];
-    if (shows_no_character(character, line[c * 2 + 1])) continue;
-    if (character >= 0xB0 && character <= 0xDF) continue;
-    ++text;
+    const uint8_t attribute = line[c * 2 + 1];
+    const bool no_character = shows_no_character(character, attribute);
+    if (!no_character || !screen.looks[attribute].empty) empty = false;
+    if (!no_character && (character < 0xB0 || character > 0xDF)) ++text;
   }
-  return text;
+  return empty ? -1 : text;
+}
+
+// A row's weight, found again only where the row was stored into since.
+int16_t weight_of(const uint8_t* cells, int v) {
+  const uint32_t bit = uint32_t{1} << v;
+  if ((screen.rows_to_weigh & bit) != 0) {
+    screen.row_weights[v] = row_weight(cells + v * row_bytes);
+    screen.rows_to_weigh &= ~bit;
+  }
+  return screen.row_weights[v];
 }
 
 }  // namespace
@@ -41,21 +46,23 @@ int row_text(const uint8_t* line) {
 // carries nothing, the same as last time if it still does, else the lowest;
 // else the lowest without text (only box lines); else the one with the
 // least text. Never the cursor's row.
-int choose_left_out(const uint8_t* cells, int cursor_row) {
-  const auto line = [&](int v) { return cells + v * row_bytes; };
-  if (screen.left_out >= 0 && screen.left_out != cursor_row && row_empty(line(screen.left_out)))
+int choose_left_out(const uint8_t* cells, int cursor_row, uint32_t written) {
+  if (!screen.weights_known || cells != screen.cells_shown)
+    screen.rows_to_weigh = ~uint32_t{0};
+  else
+    screen.rows_to_weigh |= written;
+  screen.weights_known = true;
+  if (screen.left_out >= 0 && screen.left_out != cursor_row &&
+      weight_of(cells, screen.left_out) < 0)
     return screen.left_out;
   for (int v = rows25 - 1; v >= 0; --v)
-    if (v != cursor_row && row_empty(line(v))) return v;
+    if (v != cursor_row && weight_of(cells, v) < 0) return v;
   int best = -1, best_text = INT_MAX;
-  for (int v = rows25 - 1; v >= 0; --v) {
-    if (v == cursor_row) continue;
-    const int text = row_text(line(v));
-    if (text < best_text) {
+  for (int v = rows25 - 1; v >= 0; --v)
+    if (v != cursor_row && weight_of(cells, v) < best_text) {
       best = v;
-      best_text = text;
+      best_text = weight_of(cells, v);
     }
-  }
   return best;
 }
 

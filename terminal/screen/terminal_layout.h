@@ -11,7 +11,8 @@ void place();
 
 // On 24 rows: the row of video memory (`cells`, 25 rows of 80 character
 // and attribute pairs) that the terminal does without this time; never the
-// cursor's row.
-int choose_left_out(const uint8_t* cells, int cursor_row);
+// cursor's row. Only the rows in `written` (bit r for row r) are weighed
+// again, as long as the same memory was weighed before.
+int choose_left_out(const uint8_t* cells, int cursor_row, uint32_t written);
 
 }  // namespace pc::terminal::render

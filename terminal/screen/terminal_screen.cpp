@@ -139,13 +139,15 @@ void compose_update() {
     screen.notice = false;
     screen.repaint = false;
     screen.left_out = -1;
+    screen.weights_known = false;
     for (bool& known : screen.known) known = false;
   }
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
   const int cursor_column = cursor.column < width ? cursor.column : width - 1;
   const uint8_t* cells = pc::screen_cells();
   const uint32_t written = pc::screen_take_written_rows();
-  const int left_out = screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row) : -1;
+  const int left_out =
+      screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row, written) : -1;
   // A row of video memory that nothing stored into since the last update
   // still shows what it did, as long as the terminal row shows the same row
   // of the same memory: only the rows written are looked at.

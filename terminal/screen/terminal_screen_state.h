@@ -80,6 +80,12 @@ struct Screen {
   int top = 0, left = 0, shown_rows = rows25;
   int left_out = -1;
   const uint8_t* cells_shown = nullptr;  // the video memory the copy was taken from
+  // What the choice of the row left out weighs, by row of that memory (-1
+  // where the row carries nothing, else its text), found again for a row
+  // only when the choice needs it after something stored into the row.
+  int16_t row_weights[rows25] = {};
+  uint32_t rows_to_weigh = 0;
+  bool weights_known = false;
   bool known[rows25] = {};
 
   Capabilities cap{};
