@@ -436,7 +436,12 @@ bool tool_run(const Program& program, const std::vector<Press>& presses,
   std::thread reader;
   std::atomic<bool> read_to_end{false};
   if (stream) {
-    if (mkfifo(file.c_str(), 0600) != 0) return false;
+    if (mkfifo(file.c_str(), 0600) != 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(directory, ignored);
+      std::filesystem::remove_all(counters, ignored);
+      return false;
+    }
     reader = std::thread([&] {
       const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0) {
