@@ -129,11 +129,17 @@ int main(int argc, char** argv) {
     touch_lines = strtol(argv[first + 1], NULL, 10);
     touch_pages = strtol(argv[first + 2], NULL, 10);
     first += 3;
-    if (touch_lines > 0 && touch_pages > 0 && touch_pages <= 4096 &&
-        touch_lines <= touch_pages * 64) {
-      touched = malloc((size_t)touch_pages * 4096);
-      if (touched != NULL) memset(touched, 1, (size_t)touch_pages * 4096);
+    if (touch_lines <= 0 || touch_pages <= 0 || touch_pages > 4096 ||
+        touch_lines > touch_pages * 64) {
+      fputs("bench_floor: --touch takes 1 to 64 lines a page, 1 to 4096 pages\n", stderr);
+      return 2;
     }
+    touched = malloc((size_t)touch_pages * 4096);
+    if (touched == NULL) {
+      perror("bench_floor");
+      return 1;
+    }
+    memset(touched, 1, (size_t)touch_pages * 4096);
   }
   if (argc != first + 1) {
     fputs("usage: bench_floor [--ppoll] [--touch LINES PAGES] RECORDING\n", stderr);

@@ -97,8 +97,12 @@ void WorkingSetReader::line(const char* text, size_t length) {
     return;
   }
   if (!starts_with(text, length, "SYSCALL[")) return;
+  // The call's number follows the process and thread: "SYSCALL[12,1](271)".
+  const char* bracket = static_cast<const char*>(std::memchr(text, ']', length));
+  if (bracket == nullptr) return;
+  const size_t at = static_cast<size_t>(bracket + 1 - text);
   bool wait = false;
-  for (const char* call : wait_calls) wait = wait || contains(text, length, call);
+  for (const char* call : wait_calls) wait = wait || starts_with(text + at, length - at, call);
   if (!wait) return;
   // "sys_ppoll ( ... )" begins a wait; "... [async] --> Success(...)", or a
   // result on the line that began it, ends it.

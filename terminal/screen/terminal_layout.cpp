@@ -47,11 +47,7 @@ int16_t weight_of(const uint8_t* cells, int v) {
 // else the lowest without text (only box lines); else the one with the
 // least text. Never the cursor's row.
 int choose_left_out(const uint8_t* cells, int cursor_row, uint32_t written) {
-  if (!screen.weights_known || cells != screen.cells_shown)
-    screen.rows_to_weigh = ~uint32_t{0};
-  else
-    screen.rows_to_weigh |= written;
-  screen.weights_known = true;
+  screen.rows_to_weigh |= cells != screen.cells_shown ? ~uint32_t{0} : written;
   if (screen.left_out >= 0 && screen.left_out != cursor_row &&
       weight_of(cells, screen.left_out) < 0)
     return screen.left_out;

@@ -139,7 +139,7 @@ void compose_update() {
     screen.notice = false;
     screen.repaint = false;
     screen.left_out = -1;
-    screen.weights_known = false;
+    screen.rows_to_weigh = ~uint32_t{0};
     for (bool& known : screen.known) known = false;
   }
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;

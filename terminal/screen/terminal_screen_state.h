@@ -84,8 +84,7 @@ struct Screen {
   // where the row carries nothing, else its text), found again for a row
   // only when the choice needs it after something stored into the row.
   int16_t row_weights[rows25] = {};
-  uint32_t rows_to_weigh = 0;
-  bool weights_known = false;
+  uint32_t rows_to_weigh = ~uint32_t{0};
   bool known[rows25] = {};
 
   Capabilities cap{};

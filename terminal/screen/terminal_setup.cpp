@@ -182,7 +182,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
       cap.sgr0 != nullptr && cap.rmacs != nullptr && std::strstr(cap.sgr0, cap.rmacs) != nullptr;
   make_glyphs();
   make_looks();
-  screen.weights_known = false;  // weighed with the glyphs and looks of before
+  screen.rows_to_weigh = ~uint32_t{0};  // weighed with the glyphs and looks of before
   make_leave_bytes();
   screen.rows = rows;
   screen.columns = columns;
