@@ -105,8 +105,11 @@ class SaveRefused : public e2e::ProgramTest {
     return off == std::string::npos ? "" : out.substr(off);
   }
   static void expect_terminal_given_back(const PtyTerminal& term) {
-    EXPECT_FALSE(term.screen().alternate_screen());
-    EXPECT_TRUE(term.cursor().visible);
+    // What came last, for a failure seen once among many runs under load.
+    const std::string& out = term.output();
+    const std::string tail = out.substr(out.size() > 400 ? out.size() - 400 : 0);
+    EXPECT_FALSE(term.screen().alternate_screen()) << testing::PrintToString(tail) << term.dump();
+    EXPECT_TRUE(term.cursor().visible) << testing::PrintToString(tail);
   }
 
   bool mounted_ = false;
