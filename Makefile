@@ -15,8 +15,8 @@ FUZZ_SECONDS ?= 600
 RELEASE_WERROR ?=
 CMAKE_GEN   := -G Ninja
 
-.PHONY: all deps build run test test-build bench bench-record install package screens fuzz \
-        format clean
+.PHONY: all deps build run test test-build bench bench-record install uninstall package screens \
+        fuzz format clean
 
 all: build
 
@@ -29,6 +29,7 @@ needs_deps    := build
 needs_build   := build
 needs_run     := build
 needs_install := build
+needs_uninstall := build
 needs_screens := build
 needs_test-build := build test
 needs_test    := build test
@@ -83,6 +84,12 @@ bench-record:
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# What `make install` with the same PREFIX and DESTDIR put there, listed
+# afresh from the release tree rather than from a manifest that a later
+# (staged) install has written over.
+uninstall: build
+	DESTDIR=$(DESTDIR) sh tools/uninstall.sh $(BUILD) $(PREFIX)
 
 # The Debian package of both programs, from the release tree; dpkg-shlibdeps
 # (dpkg-dev) works out its library dependencies, and lintian, which the

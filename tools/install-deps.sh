@@ -3,8 +3,8 @@
 # are missing, all in one go: `install-deps.sh build test` for building and
 # testing, and so on, each word a group below. The Makefile names every
 # group that the targets it was asked for need, before anything is built,
-# so that a user who is not root is sent to root once, with one line that
-# names every package.
+# so that a user who is not root is given one command, run with sudo or as
+# root, that names every package.
 set -eu
 
 # Building and running the programs; libacl and libattr: a save gives the
@@ -48,11 +48,34 @@ done
 
 [ -z "$missing" ] && exit 0
 
-# Root's own path and the line given to everyone else are the same commands.
-install="apt-get install -y --no-install-recommends$missing"
+# The command for everyone else, on standard error, within 80 columns: the
+# command, then the packages four spaces in, each line but the last ending
+# in a backslash, so that the lines pasted into a shell are one command.
+print_command() {
+  printf '  %s \\\n' "$1" >&2
+  line="   "
+  for p in $missing; do
+    if [ "${#line}" -gt 3 ] && [ $((${#line} + 1 + ${#p} + 2)) -gt 80 ]; then
+      printf '%s \\\n' "$line" >&2
+      line="   "
+    fi
+    line="$line $p"
+  done
+  printf '%s\n' "$line" >&2
+}
+
+# Root's own path and the command given to everyone else are the same: with
+# sudo, each of the two apt-get runs under it (a sudo before the whole line
+# would take only the update).
 if [ "$(id -u)" -ne 0 ]; then
-  echo "ov5setup needs Debian packages that are not installed; run this as root:" >&2
-  echo "  apt-get update && $install" >&2
+  echo "ov5setup needs Debian packages that are not installed." >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "Run this:" >&2
+    print_command "sudo apt-get update && sudo apt-get install -y --no-install-recommends"
+  else
+    echo "Run this as root:" >&2
+    print_command "apt-get update && apt-get install -y --no-install-recommends"
+  fi
   exit 1
 fi
 

@@ -22,6 +22,8 @@ constexpr unsigned char esc = 0x1B;
 constexpr uint8_t ctrl_c = 3, ctrl_l = 12, ctrl_z = 26, del = 127;
 constexpr uint16_t esc_key = 0x011B;        // scan code 01h, character 27
 constexpr uint16_t backspace_key = 0x0E08;  // what 8 and 127 both are
+constexpr uint16_t enter_key = 0x1C0D;      // what 13 and 10 both are
+constexpr uint16_t space_key = 0x3920;      // Space, Alt-Space, the no-break space
 constexpr int max_escape_delay_ms = 10000;
 
 // The longest escape sequence looked at; a longer one is swallowed to its
@@ -189,9 +191,11 @@ constexpr DecodedKey refused{KeyAction::Refuse, 0, 0};
 
 // A character typed, as the keyboard BIOS gives it: its code page 437 byte
 // with no scan code, as Alt and the keypad type it. A control character is
-// no key at all.
+// no key at all. The no-break space is Space: it is what xterm's 8-bit Alt
+// makes of Alt-Space, and its byte (FFh) is in no field's characters.
 DecodedKey typed_character(char32_t c) {
   if (text::is_control_character(c)) return {};
+  if (c == U'\u00A0') return bios_key(space_key);
   const int byte = text::cp437_from_unicode(c);
   return byte > 0 ? bios_key(static_cast<uint16_t>(byte)) : refused;
 }
@@ -233,6 +237,11 @@ DecodedKey control_or_ascii(unsigned char c) {
     case 8:
     case del:
       return {KeyAction::Bios, backspace_key};
+    // A line feed is Enter, as readline and the shells take it: the keypad
+    // Enter of alacritty and of tmux sends it, and so does Ctrl-J, which no
+    // page takes.
+    case '\n':
+      return {KeyAction::Bios, enter_key};
     default:
       return {KeyAction::Bios, static_cast<uint16_t>(pc::us_scan_code(c) << 8 | c)};
   }
@@ -243,7 +252,7 @@ DecodedKey control_or_ascii(unsigned char c) {
 // itself; Ctrl-C, Ctrl-L and Ctrl-Z keep their meaning with Alt held.
 DecodedKey alt_of(unsigned char c) {
   if (c == ctrl_c || c == ctrl_l || c == ctrl_z) return control_or_ascii(c);
-  if (c == ' ') return bios_key(0x3920);
+  if (c == ' ') return bios_key(space_key);
   if (c < 0x20 || c >= del) return {};
   const uint8_t scan = pc::us_scan_code(c);
   constexpr uint8_t digit_row_first = 0x02, digit_row_last = 0x0D;  // 1 to =

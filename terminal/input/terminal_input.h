@@ -113,8 +113,8 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 // read at `now_us` (monotonic microseconds), after what was pending.
 // `out` is cleared first. Keys:
 // - printable ASCII and the control characters as the US keys that type
-//   them; 8 and 127 are Backspace (0E08h); Ctrl-C, Ctrl-L, Ctrl-Z are
-//   Interrupt, Redraw, Suspend;
+//   them; 8 and 127 are Backspace (0E08h), 10 and 13 Enter (1C0Dh);
+//   Ctrl-C, Ctrl-L, Ctrl-Z are Interrupt, Redraw, Suspend;
 // - UTF-8 (or the terminal's 8-bit character set) as the code page 437
 //   byte (scan code 0); a character the code page lacks is Refuse, a
 //   control character (C1, the format controls) nothing; a malformed byte

@@ -18,7 +18,8 @@ constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // that glyphs the program offers side by side stay apart: the double box
 // is '+', '=' and '"' (the set's lines would make it the single one), the
 // shades are ':', the set's checkerboard or '%', and '#', the square '@',
-// the bullet the set's or 'o' (a '.' is an option beside it). The set's
+// the bullet 'o' (a '.' is an option beside it, and common fonts draw the
+// set's bullet as a short dash, which a '-' beside it is). The set's
 // "h", a shade in terminfo, is a newline symbol on the Linux console and
 // in screen: it is never used.
 constexpr AsciiGlyph ascii_glyphs[256] = {
@@ -85,7 +86,7 @@ constexpr AsciiGlyph ascii_glyphs[256] = {
     {0, '8'},   {0, 'f'},   {0, 'e'},   {0, 'n'},    // EC ∞  ED φ  EE ε  EF ∩
     {0, '='},   {'g', '+'}, {'z', '>'}, {'y', '<'},  // F0 ≡  F1 ±  F2 ≥  F3 ≤
     {0, '('},   {0, ')'},   {0, '/'},   {0, '~'},    // F4 ⌠  F5 ⌡  F6 ÷  F7 ≈
-    {'f', 'o'}, {'~', 'o'}, {'~', '.'}, {0, 'v'},    // F8 °  F9 ∙  FA ·  FB √
+    {'f', 'o'}, {0, 'o'},   {'~', '.'}, {0, 'v'},    // F8 °  F9 ∙  FA ·  FB √
     {0, 'n'},   {0, '2'},   {0, '@'},   {0, ' '},    // FC ⁿ  FD ²  FE ■  FF
 };
 static_assert(std::size(ascii_glyphs) == 256);

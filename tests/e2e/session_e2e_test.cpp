@@ -143,6 +143,38 @@ TEST_F(Session, ChangesOfEveryKindAreShownAndSaved) {
                     std::vector<unsigned char>(image, image + sizeof image));
 }
 
+// A line feed, which alacritty's and tmux's keypad Enter and Ctrl-J send,
+// is Enter wherever Enter is taken: on a list, in a typed field, in the
+// save question.
+TEST_F(Session, ALineFeedIsEnter) {
+  type("\n");  // on "Sound": the next setting
+  EXPECT_EQ(term.cell(1, 2).foreground, 7) << term.dump();
+  EXPECT_EQ(term.cell(2, 2).foreground, 15) << term.dump();
+
+  press(Key::PgDn);
+  press(Key::PgDn);  // screen 3, row 2: the path
+  ASSERT_TRUE(term.wait_for_screen_text("Data Entry Defaults", step_ms));
+  press(Key::Up);  // drive
+  type("e");
+  type("\n");  // ends the field's edit: the next setting
+  EXPECT_EQ(term.text(1, 43, 1), "E") << term.dump();
+  EXPECT_EQ(term.cell(1, 2).foreground, 7) << term.dump();
+  EXPECT_EQ(term.cell(2, 2).foreground, 15) << term.dump();
+
+  press(Key::F10);
+  EXPECT_EQ(term.text(24, 18, 44), "Do you want to save changes and Quit? [Y/N] ");
+  term.type("\n");  // the marked answer, Y
+  ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
+  ASSERT_TRUE(term.exit_status()->exited);
+  EXPECT_EQ(term.exit_status()->code, 0);
+  Profile expected;
+  std::snprintf(expected.data_drive, sizeof expected.data_drive, "E:");
+  unsigned char image[profile_file_size];
+  encode_profile(expected, image);
+  EXPECT_SAME_BYTES(read_file(dir.path() / "OV5.PRO"),
+                    std::vector<unsigned char>(image, image + sizeof image));
+}
+
 }  // namespace
 
 namespace {

@@ -352,10 +352,12 @@ TEST(Renderer, WithoutUtf8LinesGoThroughTheAlternateCharacterSet) {
 // still leave the set first).
 // Without UTF-8 a list's options must still look different from one
 // another: the single and the double box, the three shades and the
-// square, the dot and the bullet. And none may show as one of the symbols
-// for control characters that a terminal's line-drawing set holds where a
-// terminal description promises a shade (the Linux console's and screen's
-// "h" is a newline symbol).
+// square, the dot, the dash and the bullet. None may show as one of the
+// symbols for control characters that a terminal's line-drawing set holds
+// where a terminal description promises a shade (the Linux console's and
+// screen's "h" is a newline symbol); and of the set only its lines and its
+// checkerboard, which every font draws as they are: its bullet is a short
+// dash in xterm's and urxvt's fonts, beside a '-'.
 TEST(Renderer, WithoutUtf8EveryListsOptionsLookDifferent) {
   for (const char* type : {"linux", "xterm", "vt100", "xterm-256color", "screen", "ansi"}) {
     SCOPED_TRACE(type);
@@ -376,9 +378,15 @@ TEST(Renderer, WithoutUtf8EveryListsOptionsLookDifferent) {
           put(0, c, c < length ? static_cast<uint8_t>(list[n][c]) : ' ', 0x07);
         r.update();
         shown.push_back(r.vt().text(0, 0, length));
-        // U+2400 to U+243F, the control pictures: E2 90 80 to E2 90 BF.
-        for (int c = 0; c < length; ++c)
-          EXPECT_NE(r.vt().cell(0, c).text.substr(0, 2), "\xE2\x90") << shown.back();
+        // ASCII, or the box drawing of U+2500 to U+257F (E2 94 80 to E2 95
+        // BF), the checkerboard or the pound sign; never a control picture.
+        for (int c = 0; c < length; ++c) {
+          const std::string glyph = r.vt().cell(0, c).text;
+          const bool lines = glyph.size() == 3 &&
+                             (glyph.rfind("\xE2\x94", 0) == 0 || glyph.rfind("\xE2\x95", 0) == 0);
+          EXPECT_TRUE(glyph.size() == 1 || lines || glyph == "▒" || glyph == "£")
+              << testing::PrintToString(glyph) << " in " << shown.back();
+        }
       }
       for (size_t a = 0; a < shown.size(); ++a)
         for (size_t b = a + 1; b < shown.size(); ++b)

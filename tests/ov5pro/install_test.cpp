@@ -1,5 +1,6 @@
-// `make install` in small: the build tree installed into a scratch DESTDIR
-// holds both programs and both manual pages where users look for them.
+// `make install` and `make uninstall` in small: the build tree installed
+// into a scratch DESTDIR holds both programs and both manual pages where
+// users look for them, and the uninstall takes away those and nothing else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,19 @@ extern char** environ;
 
 namespace {
 
-// Runs a program with DESTDIR set in its environment; its exit status.
-int run_with_destdir(std::vector<std::string> args, const std::string& destdir) {
+// Runs a program with DESTDIR set in its environment, and PATH first taking
+// `path_before` where given; its exit status.
+int run_with_destdir(std::vector<std::string> args, const std::string& destdir,
+                     const std::string& path_before = "") {
   std::vector<std::string> environment = {"DESTDIR=" + destdir};
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::string(*e).rfind("DESTDIR=", 0) != 0) environment.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string variable = *e;
+    if (variable.rfind("DESTDIR=", 0) == 0) continue;
+    if (!path_before.empty() && variable.rfind("PATH=", 0) == 0)
+      environment.push_back("PATH=" + path_before + ":" + variable.substr(5));
+    else
+      environment.push_back(variable);
+  }
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -60,6 +70,67 @@ TEST(Install, IntoADestdirHoldsBothProgramsAndBothManualPages) {
   }
   // The installed tool runs from where it was put.
   EXPECT_EQ(run_with_destdir({(usr / "bin/ov5pro").string(), "--version"}, ""), 0);
+}
+
+// The files `make install` puts under PREFIX.
+const char* const installed_files[] = {"bin/ov5setup", "bin/ov5pro", "share/man/man1/ov5setup.1",
+                                       "share/man/man1/ov5pro.1"};
+
+int install_into(const std::string& destdir, const std::string& prefix) {
+  return run_with_destdir({CMAKE_COMMAND_PATH, "--install", BUILD_TREE, "--prefix", prefix},
+                          destdir);
+}
+
+int uninstall_from(const std::string& destdir, const std::string& prefix,
+                   const std::string& path_before = "") {
+  return run_with_destdir({"env", "CMAKE=" CMAKE_COMMAND_PATH, "sh",
+                           OV5_SOURCE_DIR "/tools/uninstall.sh", BUILD_TREE, prefix},
+                          destdir, path_before);
+}
+
+// An install into one DESTDIR, then a staged one into another, which writes
+// the build tree's manifest over: the uninstall of the first still takes
+// its files, and leaves the user's own beside them and the other stage.
+TEST(Install, UninstallTakesWhatWasInstalledAndNothingElse) {
+  TempDir work;
+  const std::string first = (work.path() / "first").string();
+  const std::string second = (work.path() / "second").string();
+  ASSERT_EQ(install_into(first, "/usr/local"), 0);
+  ASSERT_EQ(install_into(second, "/usr"), 0);
+  const std::filesystem::path local = std::filesystem::path(first) / "usr/local";
+  write_file(local / "bin/mine", {'#', '!'});
+  for (const char* file : installed_files) ASSERT_TRUE(std::filesystem::exists(local / file));
+
+  ASSERT_EQ(uninstall_from(first, "/usr/local"), 0);
+  for (const char* file : installed_files) EXPECT_FALSE(std::filesystem::exists(local / file));
+  EXPECT_TRUE(std::filesystem::exists(local / "bin/mine"));
+  EXPECT_TRUE(std::filesystem::is_directory(local / "share/man/man1"));
+  for (const char* file : installed_files)
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(second) / "usr" / file)) << file;
+  // Nothing left to take: a second run changes nothing and succeeds.
+  EXPECT_EQ(uninstall_from(first, "/usr/local"), 0);
+}
+
+// Without DESTDIR a file that a Debian package owns stays: `make uninstall
+// PREFIX=/usr` beside the installed package leaves the package whole. The
+// package database is a stand-in that claims ov5pro.
+TEST(Install, UninstallLeavesWhatAPackageOwns) {
+  TempDir work;
+  const std::filesystem::path prefix = work.path() / "usr";
+  ASSERT_EQ(install_into("", prefix.string()), 0);
+  const std::filesystem::path bin = work.path() / "stand-ins";
+  std::filesystem::create_directory(bin);
+  const std::filesystem::path owned = prefix / "bin/ov5pro";
+  {
+    std::ofstream dpkg_query(bin / "dpkg-query");
+    dpkg_query << "#!/bin/sh\n[ \"$2\" = '" << owned.string() << "' ] && echo 'ov5setup: '\"$2\"\n";
+  }
+  ::chmod((bin / "dpkg-query").c_str(), 0755);
+
+  ASSERT_EQ(uninstall_from("", prefix.string(), bin.string()), 0);
+  EXPECT_TRUE(std::filesystem::exists(owned));
+  for (const char* file : installed_files)
+    EXPECT_EQ(std::filesystem::exists(prefix / file), prefix / file == owned) << file;
 }
 
 }  // namespace

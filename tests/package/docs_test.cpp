@@ -1,12 +1,13 @@
 // The manual pages: mandoc's and groff's checks find nothing to say, the
 // sections users look for are there, and the synopsis of ov5pro(1), its
 // COMMANDS and the program's own usage name the same commands alike. And
-// everything a user reads, the manual pages and both programs' help, usage
-// and version texts, fits a terminal of 80 columns.
+// everything a user reads, the manual pages, both programs' help, usage
+// and version texts and the README, fits a terminal of 80 columns.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,16 @@ TEST(EightyColumns, EveryHelpUsageAndVersionTextFits) {
     for (const std::string& line : terminal_lines(r.output)) EXPECT_LE(columns(line), 80u) << line;
   }
   std::filesystem::remove_all(directory);
+}
+
+// The README, code blocks and lists included, reads in a terminal of 80
+// columns as it stands.
+TEST(EightyColumns, TheReadmeFits) {
+  std::ifstream readme(OV5_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme.is_open());
+  std::string line;
+  for (int number = 1; std::getline(readme, line); ++number)
+    EXPECT_LE(columns(line), 80u) << "line " << number << ": " << line;
 }
 
 // As man sets a page at MANWIDTH=80 (groff, with the man macros' line

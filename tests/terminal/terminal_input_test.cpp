@@ -104,6 +104,7 @@ const Case cases[] = {
     {".", {0x342E}},
     {"~", {0x297E}},
     {"\r", {0x1C0D}},
+    {"\n", {0x1C0D}},  // Ctrl-J, and the keypad Enter of alacritty and tmux
     {"\t", {0x0F09}},
     {"\x7f", {0x0E08}},
     {"\x08", {0x0E08}},
@@ -216,6 +217,7 @@ const Case cases[] = {
     {"\x1b=", {0x8300}},
     {"\x1b ", {0x3920}},
     {"\x1b\r", {}},
+    {"\x1b\n", {}},
     {"\x1b\t", {}},
     {"\x1b\x7f", {}},
     {"\x1b\x11", {}},
@@ -240,7 +242,7 @@ const Case cases[] = {
     {"\xc3\xbc", {0x0081}},
     {"\xc2\xa3", {0x009C}},
     {"\xe2\x96\x91", {0x00B0}},
-    {"\xc2\xa0", {0x00FF}},
+    {"\xc2\xa0", {0x3920}},  // the no-break space, xterm's 8-bit Alt-Space: Space
     {"\xc3\xa1", {0x00A0}},  // á, xterm's Alt-a as an 8-bit meta character
     // A character the code page lacks is no key the PC can give: refused.
     {"\xc3\xb8", {refuse}},          // ø, xterm's Alt-x
@@ -376,14 +378,14 @@ TEST(TerminalInput, EveryKeyTheProgramReads) {
     const char* bytes;
     int key_code;
   } keys[] = {
-      {"\x01", 1},        {"\x05", 5},      {"\x06", 6},      {"\x7f", 8},      {"\t", 9},
-      {"\r", 13},         {"\x11", 17},     {"\x17", 23},     {"\x18", 24},     {"\x19", 25},
-      {"\x1b", 27},       {" ", 32},        {".", 46},        {"B", 66},        {"b", 98},
-      {"F", 70},          {"N", 78},        {"Y", 89},        {"~", 126},       {"\x1b[Z", 271},
-      {"\x1b[21~", 324},  {"\x1bOH", 327},  {"\x1b[H", 327},  {"\x1bOA", 328},  {"\x1b[A", 328},
-      {"\x1b[5~", 329},   {"\x1bOD", 331},  {"\x1bOC", 333},  {"\x1bOF", 335},  {"\x1b[F", 335},
-      {"\x1bOB", 336},    {"\x1b[6~", 337}, {"\x1b[2~", 338}, {"\x1b[3~", 339}, {"\x1b[1;5F", 373},
-      {"\x1b[1;5H", 375},
+      {"\x01", 1},        {"\x05", 5},        {"\x06", 6},      {"\x7f", 8},      {"\t", 9},
+      {"\r", 13},         {"\n", 13},         {"\x11", 17},     {"\x17", 23},     {"\x18", 24},
+      {"\x19", 25},       {"\x1b", 27},       {" ", 32},        {".", 46},        {"B", 66},
+      {"b", 98},          {"F", 70},          {"N", 78},        {"Y", 89},        {"~", 126},
+      {"\x1b[Z", 271},    {"\x1b[21~", 324},  {"\x1bOH", 327},  {"\x1b[H", 327},  {"\x1bOA", 328},
+      {"\x1b[A", 328},    {"\x1b[5~", 329},   {"\x1bOD", 331},  {"\x1bOC", 333},  {"\x1bOF", 335},
+      {"\x1b[F", 335},    {"\x1bOB", 336},    {"\x1b[6~", 337}, {"\x1b[2~", 338}, {"\x1b[3~", 339},
+      {"\x1b[1;5F", 373}, {"\x1b[1;5H", 375},
   };
   for (const auto& k : keys) {
     const Keys got = decode(k.bytes);
@@ -543,6 +545,7 @@ TEST(TerminalInput, AnEightBitTerminalsCharacters) {
        {0x1E61}},                      // a C1 control is no key
       {"\xc3\xa9", {refuse, refuse}},  // UTF-8 here is Ã and ©, which the code page lacks
       {"\xc4", {0x008E}},              // Ä
+      {"\xa0", {0x3920}},              // the no-break space: Space
       {"\x1b\xe9", {refuse}},          // Alt-é
       {"\x1b"
        "y",
