@@ -93,14 +93,18 @@ TEST_F(Ov5pro, ShowOfTheDefaultsIsEveryPageAsTheSetupProgramShowsIt) {
     expected += std::string("\n") + screen_titles[s] + "\n";
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n) {
       std::string title = catalogue[n].title;
-      title.resize(40, ' ');
-      expected += "  " + title + " " + utf8(catalogue[n].value_text) + "\n";
+      std::string value = utf8(catalogue[n].value_text);
+      value.erase(value.find_last_not_of(' ') + 1);
+      title.erase(title.find_last_not_of(' ') + 1);
+      if (!value.empty()) title.resize(40, ' ');
+      expected += "  " + title + (value.empty() ? "" : " " + value) + "\n";
     }
   }
   EXPECT_EQ(run.out, expected);
-  // The glyphs of code page 437 arrive as UTF-8.
+  // The glyphs of code page 437 arrive as UTF-8, without the spaces that
+  // fill the page's field.
   EXPECT_NE(run.out.find("  Menu border type                         ▐▀▀▌\n"), std::string::npos);
-  EXPECT_NE(run.out.find("  General Color                            WHITE ON BLUE        \n"),
+  EXPECT_NE(run.out.find("  General Color                            WHITE ON BLUE\n"),
             std::string::npos);
 }
 
@@ -307,15 +311,23 @@ struct Good {
 // which is returned.
 Profile expect_set(const Good& c) {
   write_file("OV5.PRO", defaults_image());
-  Profile expected = loaded("OV5.PRO");
+  const Profile before = loaded("OV5.PRO");
+  Profile expected = before;
   c.change(expected);
   std::vector<std::string> args = {"set", "OV5.PRO"};
   args.insert(args.end(), c.assignments.begin(), c.assignments.end());
   const Outcome run = ov5pro(args);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.out, "");
-  EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  // A change that leaves the settings as the file holds them (sound=ON)
+  // leaves the file as it was.
+  if (image_of(expected) == image_of(before)) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_SAME_BYTES(read_file("OV5.PRO"), defaults_image());
+  } else {
+    EXPECT_EQ(run.out, "Saved OV5.PRO\n");
+    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  }
   return expected;
 }
 
@@ -556,7 +568,15 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
     const Outcome run = ov5pro({"set", "OV5.PRO"});
     EXPECT_EQ(run.status, 0) << run.err;
     const Bytes written = read_file("OV5.PRO");
-    EXPECT_SAME_BYTES(written, expected);
+    // The built-in defaults read as the setup program's save of them: the
+    // file holds them already.
+    if (file == defaults_image()) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_SAME_BYTES(written, file);
+    } else {
+      EXPECT_EQ(run.out, "Saved OV5.PRO\n");
+      EXPECT_SAME_BYTES(written, expected);
+    }
   }
 }
 
@@ -1177,7 +1197,12 @@ TEST_F(Ov5pro, SetStoresWhatAProfileMayHoldAsItIs) {
     const Outcome again = ov5pro({"set", "DEFAULTS.PRO", "-"}, {diff.out});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "");
-    EXPECT_SAME_BYTES(read_file("DEFAULTS.PRO"), image_of(expected));
+    // Or left as it was, where the assignment changed nothing.
+    const bool changed = again.out == "Saved DEFAULTS.PRO\n";
+    EXPECT_SAME_BYTES(read_file("DEFAULTS.PRO"), changed ? image_of(expected) : defaults_image());
+    if (!changed) {
+      EXPECT_EQ(again.out, "");
+    }
   }
 }
 
@@ -1188,7 +1213,7 @@ TEST_F(Ov5pro, CopyGivesAFileEverySettingOfItsSourceAndKeepsWhatTheSaveKeeps) {
   // Made where it is missing; from a file, or a pipe, of any version.
   Outcome run = ov5pro({"copy", "SOURCE.PRO", "NEW.PRO"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, "Saved NEW.PRO\n");
   EXPECT_EQ(run.err, "");
   EXPECT_SAME_BYTES(read_file("NEW.PRO"), copied);
   const Bytes old = older(source, "OV 5.00", 213);
@@ -1327,6 +1352,21 @@ TEST_F(Ov5pro, AFileThatHoldsWhatACommandWouldWriteIsLeftUntouched) {
             (std::vector<std::string>{"DEFAULTS.PRO", "OV5.PRO", "SOURCE.PRO"}));
 }
 
+// Diff's lines `to`, each with the comment that tells the value it replaces:
+// the value of its line in `from`, diff's lines the other way round.
+std::string with_was(const std::string& to, const std::string& from) {
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = to.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = to.substr(start, end - start);
+    const std::string name = line.substr(0, line.find('=') + 1);
+    const size_t at = from.rfind(name, 0) == 0 ? 0 : from.find("\n" + name) + 1;
+    const std::string before = from.substr(at, from.find('\n', at) - at);
+    out += line + "  # was: " + before.substr(name.size()) + "\n";
+  }
+  return out;
+}
+
 // A dry run prints what would change, as diff prints it, writes nothing,
 // and answers as a configuration tool's check wants: 0 nothing would
 // change, 1 something would, 2 it cannot tell.
@@ -1334,7 +1374,10 @@ TEST_F(Ov5pro, ADryRunPrintsWhatWouldChangeWritesNothingAndTellsByItsStatus) {
   write_file("OV5.PRO", saved_image(quoting_image()));
   write_file("DEFAULTS.PRO", defaults_image());
   write_file("OLD.PRO", older(defaults_image(), "OV 5.00", 213));
-  const std::string to_defaults = ov5pro({"diff", "OV5.PRO", "DEFAULTS.PRO"}).out;
+  // Each line of the dry run is diff's, with the value it replaces: diff's
+  // line of the other way round.
+  const std::string to_defaults = with_was(ov5pro({"diff", "OV5.PRO", "DEFAULTS.PRO"}).out,
+                                           ov5pro({"diff", "DEFAULTS.PRO", "OV5.PRO"}).out);
   ASSERT_NE(to_defaults, "");
   const struct {
     std::vector<std::string> args;
@@ -1343,13 +1386,13 @@ TEST_F(Ov5pro, ADryRunPrintsWhatWouldChangeWritesNothingAndTellsByItsStatus) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"set", "-n", "OV5.PRO", "sound=ON"}, "", 1, "sound=ON\n", ""},
+      {{"set", "-n", "OV5.PRO", "sound=ON"}, "", 1, "sound=ON  # was: OFF\n", ""},
       {{"set", "--dry-run", "OV5.PRO", "sound=OFF"}, "", 0, "", ""},
       {{"set", "-n", "OV5.PRO", "-"}, to_defaults, 1, to_defaults, ""},
       {{"set", "-n", "OV5.PRO", "page_length=10"},
        "",
        1,
-       "page_length=10\nlines_per_page=10\n",
+       "page_length=10  # was: 66\nlines_per_page=10  # was: 58\n",
        "ov5pro: lines_per_page: 58 is stored, but reading the file makes it 10 (ov5pro check "
        "tells why)\n"},
       {{"set", "-n", "OV5.PRO", "sound=maybe"},
