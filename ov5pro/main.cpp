@@ -126,13 +126,16 @@ constexpr Command commands[] = {
     {"help", "help [COMMAND]", "this help, or the help of one command", "0", 0, run_help},
 };
 
-// The options by their names on the command line; --from takes a LIST.
+// The options by their names on the command line. One that takes a value
+// has it in the next argument or after "=" (--from LIST, --from=LIST).
 struct OptionName {
   const char* name;
   Option option;
+  bool takes_value;
 };
 constexpr OptionName option_names[] = {
-    {"--json", Json}, {"--force", Force}, {"-n", DryRun}, {"--dry-run", DryRun}, {"--from", From},
+    {"--json", Json, false},      {"--force", Force, false}, {"-n", DryRun, false},
+    {"--dry-run", DryRun, false}, {"--from", From, true},
 };
 
 const Command* find_command(std::string_view name) {
@@ -380,26 +383,32 @@ int main(int argc, char** argv) {
     const std::string_view name = arg.substr(0, arg.find('='));
     const OptionName* found = nullptr;
     for (const OptionName& o : option_names)
-      if (name == o.name && (o.option == From || name == arg)) found = &o;
+      if (name == o.name && (o.takes_value || name == arg)) found = &o;
     if (found == nullptr) {
       if (problem.empty()) problem = "unknown option " + ov5pro::quoted(arg);
       continue;
     }
     given.emplace_back(found->name, found->option);
     arguments.options |= found->option;
-    if (found->option != From) continue;
-    // --from LIST or --from=LIST: a file of assignments in its place.
-    std::string_view list = arg.substr(name.size());
-    if (list.empty()) {
-      if (i + 1 < argc) list = argv[++i];
+    if (!found->takes_value) continue;
+    std::string_view value = arg.substr(name.size());
+    if (value.empty()) {
+      if (i + 1 < argc) value = argv[++i];
     } else {
-      list.remove_prefix(1);
+      value.remove_prefix(1);
     }
-    if (list.empty()) {
-      if (problem.empty()) problem = "--from needs a file of assignments";
-      continue;
+    switch (found->option) {
+      case From:
+        // A file of assignments, in its place among the others.
+        if (value.empty()) {
+          if (problem.empty()) problem = "--from needs a file of assignments";
+          continue;
+        }
+        arguments.operands.push_back({true, value});
+        break;
+      default:
+        break;
     }
-    arguments.operands.push_back({true, list});
   }
 
   const std::string_view command_name =
