@@ -228,14 +228,27 @@ void print_json(const char* path, const Load& loaded) {
 }
 
 // As the pages lay it out: the title from column 2, 40 columns wide, the
-// value text from column 43.
+// value text from column 43, without the trailing spaces the page fills its
+// field with. A value too wide for the 37 columns left of 80 (a long
+// database path or modem string) goes on a line of its own, from column 4.
 void print_pages(const char* path, const Load& loaded) {
+  constexpr size_t value_column = 2 + title_columns + 1;
+  constexpr size_t own_line_indent = 4;
   std::printf("%s: version %s\n", shown_name(path).c_str(), version_name(loaded.report.version));
   for (int16_t s = 0; s < screen_count; ++s) {
     std::printf("\n%s\n", screen_titles[s]);
-    for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n)
-      std::printf("  %-*.*s %s\n", title_columns, title_columns, catalogue[n].title,
-                  utf8_from_cp437(catalogue[n].value_text).c_str());
+    for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n) {
+      const std::string_view value = trim_trailing_spaces(catalogue[n].value_text);
+      const std::string title(trim_trailing_spaces(
+          std::string_view(catalogue[n].title, strnlen(catalogue[n].title, title_columns))));
+      if (value.empty())
+        std::printf("  %s\n", title.c_str());
+      else if (value_column + value.size() <= 80)
+        std::printf("  %-*s %s\n", title_columns, title.c_str(), utf8_from_cp437(value).c_str());
+      else
+        std::printf("  %s\n%*s%s\n", title.c_str(), static_cast<int>(own_line_indent), "",
+                    utf8_from_cp437(value).c_str());
+    }
   }
 }
 
@@ -332,14 +345,18 @@ bool gather(const std::vector<SetInput>& inputs, std::vector<Pending>& pending,
 // a line, or every setting of `to` when there is no `from`; true when it
 // printed any. In setting order: every limit a number is held to is an
 // earlier setting's, so each line is applied against the values it will
-// meet.
-bool print_assignments(Profile* from, Profile& to) {
+// meet. With `marked`, each line ends in a comment with the value it
+// replaces ("sound=OFF  # was: ON"), which set reads past as it reads past
+// any comment.
+bool print_assignments(Profile* from, Profile& to, bool marked = false) {
   bool any = false;
   for (int16_t n = 0; n < setting_count; ++n) {
     if (from != nullptr && same_setting(*from, to, n)) continue;
     any = true;
-    std::printf("%s=%s\n", std::string(setting_field_name(n)).c_str(),
-                shell_word(assignment_value(to, n)).c_str());
+    std::string line =
+        std::string(setting_field_name(n)) + "=" + shell_word(assignment_value(to, n));
+    if (marked && from != nullptr) line += "  # was: " + shell_word(assignment_value(*from, n));
+    std::printf("%s\n", line.c_str());
   }
   return any;
 }
@@ -356,8 +373,35 @@ bool writable_kind(const char* path) {
   return false;
 }
 
-// Whether FILE holds already, and only, the bytes a save of the profile
-// would write.
+// Whether reading `bytes` and reading `image`, the save's, leave the same
+// profile, where the two differ only in bytes that no reader takes as they
+// stand: the header behind its tag, the reserved text, what lies behind a
+// text's zero byte, and texts that the reader makes the same (an empty
+// drive stored as the built-in two spaces or as zero bytes, a modem string
+// with trailing spaces). A number is the same only in the same two bytes:
+// a value the reader replaces is written as replaced.
+bool reads_alike(const unsigned char* bytes, const unsigned char* image) {
+  if (std::memcmp(bytes, image, 7) != 0) return false;
+  const Profile kept = profile;
+  ProfileReadReport report;
+  parse_profile_image(bytes, profile_file_size, &report);
+  Profile held = profile;
+  parse_profile_image(image, profile_file_size);
+  Profile saved = profile;
+  profile = kept;
+  if (report.version != ProfileVersion::V51A || report.failed_row >= 0) return false;
+  for (const ProfileRow& row : profile_rows) {
+    if (row.number) {
+      if (std::memcmp(bytes + row.offset, image + row.offset, row.size) != 0) return false;
+    } else if (row.text && std::strcmp(row.text(held), row.text(saved)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether FILE holds already what a save of the profile would write, as
+// far as reading it can tell: then a save would change nothing.
 bool holds_already(const char* path) {
   unsigned char image[profile_file_size];
   encode_profile(profile, image);
@@ -371,7 +415,7 @@ bool holds_already(const char* path) {
   unsigned char bytes[sizeof image];
   return profile_io::read_full(file.get(), bytes, sizeof bytes) ==
              static_cast<ssize_t>(sizeof bytes) &&
-         std::memcmp(bytes, image, sizeof bytes) == 0;
+         (std::memcmp(bytes, image, sizeof bytes) == 0 || reads_alike(bytes, image));
 }
 
 // A setting's value for a message: a number as it is, anything else quoted.
@@ -392,28 +436,42 @@ void note_read_back_changes() {
               " (ov5pro check tells why)");
 }
 
-// The end of every command that writes FILE: the profile saved over it,
-// unless FILE holds those very bytes already, which it then keeps as they
-// are, its time stamps too. A dry run writes nothing and prints the
-// settings that would change, as diff prints them, against `before` (every
-// setting when FILE holds none): 0 nothing would change, 1 something would.
+// The name as "Saved" gives it: as it was given, unless it holds what a
+// terminal could take for a control sequence or is no UTF-8; then quoted.
+std::string saved_name(const char* path) {
+  const std::string q = quoted(path);
+  return q.substr(1, q.size() - 2) == path ? std::string(path) : q;
+}
+
+// The end of every command that writes FILE: the profile saved over it and
+// "Saved FILE" on standard output, unless FILE holds already what reading
+// the save would give, which it then keeps as it is, its time stamps too,
+// and says nothing; what killed saves left beside it goes all the same. A
+// dry run writes nothing and prints the settings that would change, as
+// diff prints them, each with the value it replaces, against `before`
+// (every setting when FILE holds none): 0 nothing would change, 1
+// something would.
 int conclude(const char* path, Profile* before, bool dry_run) {
   const bool unchanged = holds_already(path);
   if (dry_run) {
     Profile after = read_back(profile);
-    const bool listed = print_assignments(before, after);
+    const bool listed = print_assignments(before, after, true);
     if (output_failed()) return 2;
     if (!unchanged && !listed)
       message(shown_name(path) +
               ": no setting would change, but the file would be rewritten as a 5.1A profile");
     return unchanged ? 0 : 1;
   }
-  if (unchanged) return 0;
+  if (unchanged) {
+    remove_save_leftovers(path);
+    return 0;
+  }
   if (save_profile_file(path) != 0) {
     message(save_failure(path));
     return 1;
   }
-  return 0;
+  std::printf("Saved %s\n", saved_name(path).c_str());
+  return output_failed() ? 2 : 0;
 }
 
 // The profile's lock for a command that writes it, waiting for as long as
@@ -423,6 +481,39 @@ bool lock_for_writing(const char* path, ProfileLock& lock) {
   if (cause == 0) return true;
   message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause));
   return false;
+}
+
+// The assignments applied to the profile in order, each against the values
+// as they stand, by the setting editor's rules, with its corrections and the
+// notes of what reading the saved file would change; or, when any of them
+// (or a line of `refusals` already found) is refused, each refusal and
+// "nothing written" said and false.
+bool apply(const std::vector<Pending>& pending, std::vector<std::string>& refusals,
+           const char* path) {
+  std::vector<std::string> corrections;
+  for (const Pending& a : pending) {
+    const int16_t setting = find_setting(a.name);
+    if (setting < 0) {
+      refusals.push_back(a.origin + quoted(a.name) +
+                         " is not a setting: give a field name such as page_width, or a setting "
+                         "number 0 to 72 (ov5pro show --json lists them)");
+      continue;
+    }
+    Assignment outcome = assign(profile, setting, a.value);
+    if (!outcome.accepted) {
+      refusals.push_back(a.origin + outcome.refusal);
+    } else {
+      for (const std::string& c : outcome.corrections) corrections.push_back(a.origin + c);
+    }
+  }
+  if (!refusals.empty()) {
+    for (const std::string& refusal : refusals) message(refusal);
+    message(shown_name(path) + ": nothing written");
+    return false;
+  }
+  for (const std::string& correction : corrections) message(correction);
+  note_read_back_changes();
+  return true;
 }
 
 }  // namespace
@@ -522,37 +613,21 @@ int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_
     return failed;
   profile = read;
 
-  std::vector<std::string> corrections;
-  for (const Pending& a : pending) {
-    const int16_t setting = find_setting(a.name);
-    if (setting < 0) {
-      refusals.push_back(a.origin + quoted(a.name) +
-                         " is not a setting: give a field name such as page_width, or a setting "
-                         "number 0 to 72 (ov5pro show --json lists them)");
-      continue;
-    }
-    Assignment outcome = assign(profile, setting, a.value);
-    if (!outcome.accepted) {
-      refusals.push_back(a.origin + outcome.refusal);
-    } else {
-      for (const std::string& c : outcome.corrections) corrections.push_back(a.origin + c);
-    }
-  }
-  if (!refusals.empty()) {
-    for (const std::string& refusal : refusals) message(refusal);
-    message(shown_name(path) + ": nothing written");
-    return failed;
-  }
-  for (const std::string& correction : corrections) message(correction);
-  note_read_back_changes();
+  if (!apply(pending, refusals, path)) return failed;
   return conclude(path, &read, dry_run);
 }
 
-int copy_command(const char* source, const char* path, bool dry_run) {
+int copy_command(const char* source, const char* path, const std::vector<SetInput>& inputs,
+                 bool dry_run) {
   if (!writable_kind(path)) return dry_run ? 2 : 1;
-  Profile wanted;
-  if (!load_whole(source, wanted, "; nothing written", ", as the setup program replaces them"))
+  // As for set, every input read before any profile is.
+  std::vector<Pending> pending;
+  std::vector<std::string> refusals;
+  if (!gather(inputs, pending, refusals)) return 2;
+  if (!load_whole(source, profile, "; nothing written", ", as the setup program replaces them") ||
+      !apply(pending, refusals, path))
     return 2;
+  const Profile wanted = profile;
 
   // What FILE holds now, for the changes a dry run prints. A file that is
   // there but holds no whole profile is replaced whole, as a missing one is

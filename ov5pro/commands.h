@@ -30,16 +30,20 @@ struct SetInput {
 
 // Applies the assignments and saves a 5.1A file, or writes nothing: 0 saved
 // (or FILE held the result already and was left as it was), 1 refused, the
-// file cannot be read whole, or not saved. With `dry_run` nothing is
+// file cannot be read whole, or not saved. A save prints "Saved FILE" on
+// standard output, and nothing else does. With `dry_run` nothing is
 // written and the settings that would change are printed as diff prints
-// them: 0 nothing would change, 1 something would, 2 refused or unreadable.
+// them, each marked with the value it replaces: 0 nothing would change, 1
+// something would, 2 refused or unreadable.
 int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_run);
 
 // Gives `path` every setting of the profile `source` (any version; "-" is
-// standard input), making it if it is not there: 0 saved (or FILE held
-// them already), 1 not saved, 2 `source` cannot be read whole. With
-// `dry_run` as for set: 0, 1, or 2 on any error.
-int copy_command(const char* source, const char* path, bool dry_run);
+// standard input) with the assignments of `inputs` on top, checked as set
+// checks them, making it if it is not there: 0 saved (or FILE held them
+// already), 1 not saved, 2 `source` cannot be read whole or an assignment
+// is refused. With `dry_run` as for set: 0, 1, or 2 on any error.
+int copy_command(const char* source, const char* path, const std::vector<SetInput>& inputs,
+                 bool dry_run);
 
 // Writes the built-in defaults: 0 saved (or FILE held them already), 1
 // refused (the file exists and `force` is off) or not saved.

@@ -1,6 +1,8 @@
 // ov5pro: reads, checks, compares and changes Orvanta profiles from the
 // command line, by the setup program's own rules. This file reads the command
-// line, gives help, and hands over to one of the commands.
+// line, gives help, and hands over to one of the commands: one table holds
+// each command's name, help, options and handler, and the options are read
+// in one place for all of them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,37 +21,71 @@
 
 namespace {
 
+// The options a command may take, as bits of Command::options.
+enum Option : unsigned {
+  Json = 1u << 0,
+  Force = 1u << 1,
+  DryRun = 1u << 2,
+  From = 1u << 3,
+};
+
+// The command line as read: the operands after the command's name, with
+// "-" and --from LIST in their place among the assignments, and the
+// options given.
+struct Arguments {
+  std::vector<ov5pro::SetInput> operands;
+  unsigned options = 0;
+  bool has(Option o) const { return (options & o) != 0; }
+};
+
+struct Command;
+using Handler = int (*)(const Command&, const Arguments&);
+
 // One command: its synopsis (without "ov5pro "), its description in the
-// help's second column, and its exit statuses.
-struct CommandHelp {
+// help's second column, its exit statuses, the options it takes, and what
+// runs it.
+struct Command {
   const char* name;
   const char* synopsis;
   const char* description;
   const char* status;
+  unsigned options;
+  Handler run;
 };
+
+int run_show(const Command&, const Arguments&);
+int run_check(const Command&, const Arguments&);
+int run_diff(const Command&, const Arguments&);
+int run_set(const Command&, const Arguments&);
+int run_copy(const Command&, const Arguments&);
+int run_new(const Command&, const Arguments&);
+int run_help(const Command&, const Arguments&);
 
 // Each line of a description fits the help's second column, from column 29
 // to column 80.
-constexpr CommandHelp commands[] = {
+constexpr Command commands[] = {
     {"show", "show [--json] [FILE]",
      "every setting by screen, its title and its value\n"
      "as the setup program shows it; --json gives one\n"
      "object per setting (number, screen, title, field,\n"
      "value, text)",
      "0 shown, 1 shown but the file is damaged,\n"
-     "2 the file cannot be read"},
+     "2 the file cannot be read",
+     Json, run_show},
     {"check", "check [FILE]",
      "what the reader did with the file: the values it\n"
      "replaced and where a damaged file stops",
      "0 nothing replaced, 1 values replaced or the file\n"
-     "is damaged, 2 the file cannot be read"},
+     "is damaged, 2 the file cannot be read",
+     0, run_check},
     {"diff", "diff FILE1 FILE2",
      "the assignments NAME=VALUE, one a line and quoted\n"
      "for a POSIX shell, that turn the settings of FILE1\n"
      "into those of FILE2, for set to read; nothing when\n"
      "they hold the same settings",
      "0 the same settings, 1 they differ, 2 a file\n"
-     "cannot be read whole"},
+     "cannot be read whole",
+     0, run_diff},
     {"set", "set [-n] FILE [NAME=VALUE | - | --from LIST]...",
      "change settings and save a 5.1A profile; NAME is a\n"
      "field name (page_width) or a setting number (0 to\n"
@@ -62,29 +98,48 @@ constexpr CommandHelp commands[] = {
      "assignments one a line (# comments, shell\n"
      "quoting) from standard input or LIST, in their\n"
      "place; without assignments the file is rewritten\n"
-     "as 5.1A",
+     "as 5.1A; \"Saved FILE\" on standard output when it\n"
+     "wrote, nothing when FILE held the result already",
      "0 saved, or nothing to change; 1 an assignment\n"
      "refused, the file cannot be read whole, or the\n"
      "save failed: nothing written; with -n 0 nothing\n"
-     "would change, 1 something would, 2 an error"},
-    {"copy", "copy [-n] SOURCE FILE",
+     "would change, 1 something would, 2 an error",
+     DryRun | From, run_set},
+    {"copy", "copy [-n] SOURCE FILE [NAME=VALUE | - | --from LIST]...",
      "give FILE every setting of the profile SOURCE (any\n"
-     "version; \"-\" is standard input) and save it as\n"
-     "5.1A, making FILE if it is not there",
+     "version; \"-\" is standard input), with the\n"
+     "assignments on top, checked as set checks them,\n"
+     "and save it as 5.1A in one write, making FILE if\n"
+     "it is not there; \"Saved FILE\" when it wrote",
      "0 saved, or nothing to change; 1 the save failed;\n"
-     "2 SOURCE cannot be read whole: nothing written;\n"
-     "with -n 0 nothing would change, 1 something\n"
-     "would, 2 an error"},
+     "2 SOURCE cannot be read whole or an assignment is\n"
+     "refused: nothing written; with -n 0 nothing would\n"
+     "change, 1 something would, 2 an error",
+     DryRun | From, run_copy},
     {"new", "new [--force] [FILE]",
      "write the built-in defaults; an existing file is\n"
-     "replaced only with --force",
+     "replaced only with --force; \"Saved FILE\" when it\n"
+     "wrote",
      "0 saved, or the file holds them already; 1 the\n"
-     "file exists or the save failed"},
-    {"help", "help [COMMAND]", "this help, or the help of one command", "0"},
+     "file exists or the save failed",
+     Force, run_new},
+    {"help", "help [COMMAND]", "this help, or the help of one command", "0", 0, run_help},
 };
 
-const CommandHelp* find_command(std::string_view name) {
-  for (const CommandHelp& c : commands)
+// The options by their names on the command line. One that takes a value
+// has it in the next argument or after "=" (--from LIST, --from=LIST).
+struct OptionName {
+  const char* name;
+  Option option;
+  bool takes_value;
+};
+constexpr OptionName option_names[] = {
+    {"--json", Json, false},      {"--force", Force, false}, {"-n", DryRun, false},
+    {"--dry-run", DryRun, false}, {"--from", From, true},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& c : commands)
     if (name == c.name) return &c;
   return nullptr;
 }
@@ -118,33 +173,35 @@ std::string help_text() {
       "Read, check, compare and change an Orvanta 5.1 profile (OV5.PRO) by the rules\n"
       "of the setup program ov5setup. FILE is \"OV5.PRO\" unless given; a FILE that\n"
       "is only read may be \"-\", standard input. A file that already holds what\n"
-      "set, copy or new would write is left as it is.\n"
+      "set, copy or new would write is left as it is, and nothing is printed.\n"
       "\n"
       "Commands:\n";
-  for (const CommandHelp& c : commands) text += list_entry(c.synopsis, c.description, 29);
+  for (const Command& c : commands) text += list_entry(c.synopsis, c.description, 29);
   text +=
       "\n"
       "Options:\n"
       "  --json                     show: the JSON form\n"
       "  --force                    new: replace an existing file\n"
-      "  --from LIST                set: read assignments from the file LIST\n"
+      "  --from LIST                set, copy: read assignments from the file LIST\n"
       "  -n, --dry-run              set, copy: print the settings that would change,\n"
-      "                             as diff does, and write nothing\n"
+      "                             as diff does, each with a comment \"# was: VALUE\"\n"
+      "                             that set reads past, and write nothing\n"
       "  --help                     show this help and exit\n"
       "  --version                  show the version and exit\n"
       "\n"
       "Exit status:\n";
-  for (const CommandHelp& c : commands)
+  for (const Command& c : commands)
     if (std::strcmp(c.name, "help") != 0) text += list_entry(c.name, c.status, 9);
   text +=
       "  2 for a usage error, or standard output closed or failing, whatever the\n"
-      "  command; a failed save is 1 for set, copy and new alike.\n"
+      "  command; a failed save is 1 for set, copy and new alike. A pipe closed by\n"
+      "  its reader ends ov5pro by SIGPIPE, as it ends cat.\n"
       "\n"
       "See ov5pro(1) and ov5setup(1).\n";
   return text;
 }
 
-std::string command_help(const CommandHelp& c) {
+std::string command_help(const Command& c) {
   return std::string("Usage: ov5pro ") + c.synopsis + "\n  " + indented(c.description, 2) +
          "\n\nExit status:\n  " + indented(c.status, 2) +
          "\n  2 a usage error, or standard output closed or failing\n\nSee ov5pro(1).\n";
@@ -156,10 +213,10 @@ std::string version_text() {
 
 // The problem, the synopsis of the command concerned (or of all), and where
 // help is; status 2.
-int usage_error(const std::string& problem, const CommandHelp* command = nullptr) {
+int usage_error(const std::string& problem, const Command* command = nullptr) {
   std::string text = "ov5pro: " + problem + "\n";
   const char* lead = "usage: ";
-  for (const CommandHelp& c : commands) {
+  for (const Command& c : commands) {
     if (command != nullptr && &c != command) continue;
     text += std::string(lead) + "ov5pro " + c.synopsis + "\n";
     lead = "   or: ";
@@ -169,9 +226,21 @@ int usage_error(const std::string& problem, const CommandHelp* command = nullptr
   return 2;
 }
 
+// "-n belongs to set and copy only": the commands that take the option.
+std::string belongs(std::string_view shown, Option option) {
+  std::vector<const char*> names;
+  for (const Command& c : commands)
+    if ((c.options & option) != 0) names.push_back(c.name);
+  std::string text = std::string(shown) + " belongs to ";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text + " only";
+}
+
 // Whether standard output was closed when the program started, before
 // prepare_process put /dev/null in its place: what a command prints would
-// be lost there, and the command must not seem to have done its work.
+// be lost there, and the command must not seem to have done its work. The
+// commands that only write still do it; their "Saved" goes with the rest.
 bool output_closed = false;
 
 int closed_output() {
@@ -185,127 +254,174 @@ int print(const std::string& text) {
   return ov5pro::output_failed() ? 2 : 0;
 }
 
+// Operands are whole arguments of argv (or their tails), so each is
+// zero-terminated.
+const char* file_or_default(const Arguments& a) {
+  return a.operands.empty() ? profile_file_name : a.operands.front().text.data();
+}
+
+// A command that takes at most one FILE, which it only reads.
+bool one_file_at_most(const Command& c, const Arguments& a, int& status) {
+  if (a.operands.size() <= 1) return true;
+  status = usage_error("too many arguments for " + std::string(c.name), &c);
+  return false;
+}
+
+int run_show(const Command& c, const Arguments& a) {
+  int status = 0;
+  if (!one_file_at_most(c, a, status)) return status;
+  if (output_closed) return closed_output();
+  return ov5pro::show_command(file_or_default(a), a.has(Json));
+}
+
+int run_check(const Command& c, const Arguments& a) {
+  int status = 0;
+  if (!one_file_at_most(c, a, status)) return status;
+  if (output_closed) return closed_output();
+  return ov5pro::check_command(file_or_default(a));
+}
+
+int run_diff(const Command& c, const Arguments& a) {
+  if (a.operands.size() != 2) return usage_error("diff compares two files", &c);
+  if (a.operands[0].lines && a.operands[1].lines)
+    return usage_error("only one of the two files can be standard input", &c);
+  if (output_closed) return closed_output();
+  return ov5pro::diff_command(a.operands[0].text.data(), a.operands[1].text.data());
+}
+
+// The assignments of set and copy, from `first` on: each a NAME=VALUE, or
+// "-" or --from LIST; standard input read once at most, counting a SOURCE
+// that is "-". The usage error's status, or 0.
+int check_assignments(const Command& c, const Arguments& a, size_t first, bool source_is_input) {
+  int from_standard_input = source_is_input ? 1 : 0;
+  for (size_t i = first; i < a.operands.size(); ++i) {
+    const ov5pro::SetInput& input = a.operands[i];
+    if (input.lines) {
+      if (input.text == "-" && ++from_standard_input > 1)
+        return usage_error("standard input can be read only once", &c);
+      continue;
+    }
+    const size_t equals = input.text.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+      return usage_error("not an assignment NAME=VALUE: " + ov5pro::quoted(input.text), &c);
+  }
+  return 0;
+}
+
+int run_set(const Command& c, const Arguments& a) {
+  if (a.operands.empty()) return usage_error("set needs a FILE", &c);
+  if (a.operands.front().lines) return usage_error("set writes a FILE, not standard input", &c);
+  if (const int status = check_assignments(c, a, 1, false); status != 0) return status;
+  if (a.has(DryRun) && output_closed) return closed_output();
+  return ov5pro::set_command(
+      a.operands.front().text.data(),
+      std::vector<ov5pro::SetInput>(a.operands.begin() + 1, a.operands.end()), a.has(DryRun));
+}
+
+int run_copy(const Command& c, const Arguments& a) {
+  // A SOURCE of "-" is an operand; a --from LIST before FILE is not one.
+  if (a.operands.size() < 2 || (a.operands[0].lines && a.operands[0].text != "-"))
+    return usage_error("copy takes a SOURCE and a FILE", &c);
+  if (a.operands[1].lines) return usage_error("copy writes a FILE, not standard output", &c);
+  if (const int status = check_assignments(c, a, 2, a.operands[0].lines); status != 0)
+    return status;
+  if (a.has(DryRun) && output_closed) return closed_output();
+  return ov5pro::copy_command(
+      a.operands[0].text.data(), a.operands[1].text.data(),
+      std::vector<ov5pro::SetInput>(a.operands.begin() + 2, a.operands.end()), a.has(DryRun));
+}
+
+int run_new(const Command& c, const Arguments& a) {
+  int status = 0;
+  if (!one_file_at_most(c, a, status)) return status;
+  if (a.operands.size() == 1 && a.operands.front().lines)
+    return usage_error("new writes a FILE, not standard input", &c);
+  return ov5pro::new_command(file_or_default(a), a.has(Force));
+}
+
+int run_help(const Command& c, const Arguments& a) {
+  if (a.operands.size() > 1) return usage_error("too many arguments for help", &c);
+  if (a.operands.empty()) return print(help_text());
+  const Command* about = find_command(a.operands.front().text);
+  if (about == nullptr)
+    return usage_error("no command " + ov5pro::quoted(a.operands.front().text), &c);
+  return print(command_help(*about));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   output_closed = ::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
   profile_io::prepare_process();
-  // Operands, and "-" and --from in their place among set's assignments.
-  std::vector<ov5pro::SetInput> operands;
-  bool json = false;
-  bool force = false;
-  bool from = false;
-  bool dry_run = false;
+  Arguments arguments;
   bool help = false;
   bool options_ended = false;
   // The first fault of the command line, told with the usage of the
   // command once it is known (it may come after the option).
   std::string problem;
+  // Each option as it was written, for a message of one the command does
+  // not take.
+  std::vector<std::pair<std::string_view, Option>> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back({arg == "-", arg});
-    } else if (arg == "--") {
+      arguments.operands.push_back({arg == "-", arg});
+      continue;
+    }
+    if (arg == "--") {
       options_ended = true;
-    } else if (arg == "--help" || arg == "-h") {
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
       help = true;
-    } else if (arg == "--version") {
+      continue;
+    }
+    if (arg == "--version") {
       if (problem.empty()) return print(version_text());
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--force") {
-      force = true;
-    } else if (arg == "-n" || arg == "--dry-run") {
-      dry_run = true;
-    } else if (arg == "--from" || arg.substr(0, 7) == "--from=") {
-      std::string_view list = arg.substr(6);
-      if (list.empty()) {
-        if (i + 1 < argc) list = argv[++i];
-      } else {
-        list.remove_prefix(1);
-      }
-      if (list.empty()) {
-        if (problem.empty()) problem = "--from needs a file of assignments";
-        continue;
-      }
-      operands.push_back({true, list});
-      from = true;
-    } else if (problem.empty()) {
-      problem = "unknown option " + ov5pro::quoted(arg);
+      continue;
+    }
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const OptionName* found = nullptr;
+    for (const OptionName& o : option_names)
+      if (name == o.name && (o.takes_value || name == arg)) found = &o;
+    if (found == nullptr) {
+      if (problem.empty()) problem = "unknown option " + ov5pro::quoted(arg);
+      continue;
+    }
+    given.emplace_back(found->name, found->option);
+    arguments.options |= found->option;
+    if (!found->takes_value) continue;
+    std::string_view value = arg.substr(name.size());
+    if (value.empty()) {
+      if (i + 1 < argc) value = argv[++i];
+    } else {
+      value.remove_prefix(1);
+    }
+    switch (found->option) {
+      case From:
+        // A file of assignments, in its place among the others.
+        if (value.empty()) {
+          if (problem.empty()) problem = "--from needs a file of assignments";
+          continue;
+        }
+        arguments.operands.push_back({true, value});
+        break;
+      default:
+        break;
     }
   }
 
-  const std::string_view command_name = operands.empty() ? "" : operands.front().text;
-  const CommandHelp* command =
-      operands.empty() || operands.front().lines ? nullptr : find_command(command_name);
+  const std::string_view command_name =
+      arguments.operands.empty() ? "" : arguments.operands.front().text;
+  const Command* command = arguments.operands.empty() || arguments.operands.front().lines
+                               ? nullptr
+                               : find_command(command_name);
   if (!problem.empty()) return usage_error(problem, command);
   if (help) return print(command != nullptr ? command_help(*command) : help_text());
-  if (operands.empty()) return usage_error("no command given");
+  if (arguments.operands.empty()) return usage_error("no command given");
   if (command == nullptr) return usage_error("unknown command " + ov5pro::quoted(command_name));
-  operands.erase(operands.begin());
-
-  if (json && command_name != "show") return usage_error("--json belongs to show only", command);
-  if (force && command_name != "new") return usage_error("--force belongs to new only", command);
-  if (from && command_name != "set") return usage_error("--from belongs to set only", command);
-  if (dry_run && command_name != "set" && command_name != "copy")
-    return usage_error("-n belongs to set and copy only", command);
-  // The commands that print their results on standard output, and the dry
-  // runs, which print what would change.
-  const bool prints =
-      dry_run || (command_name != "set" && command_name != "copy" && command_name != "new");
-
-  // Operands are whole arguments of argv (or their tails), so each is
-  // zero-terminated.
-  if (command_name == "help") {
-    if (operands.size() > 1) return usage_error("too many arguments for help", command);
-    if (operands.empty()) return print(help_text());
-    const CommandHelp* about = find_command(operands.front().text);
-    if (about == nullptr)
-      return usage_error("no command " + ov5pro::quoted(operands.front().text), command);
-    return print(command_help(*about));
-  }
-  if (command_name == "diff" || command_name == "copy") {
-    if (operands.size() != 2)
-      return usage_error(
-          command_name == "diff" ? "diff compares two files" : "copy takes a SOURCE and a FILE",
-          command);
-    if (command_name == "diff" && operands[0].lines && operands[1].lines)
-      return usage_error("only one of the two files can be standard input", command);
-    if (command_name == "copy" && operands[1].lines)
-      return usage_error("copy writes a FILE, not standard output", command);
-    if (prints && output_closed) return closed_output();
-    if (command_name == "diff")
-      return ov5pro::diff_command(operands[0].text.data(), operands[1].text.data());
-    return ov5pro::copy_command(operands[0].text.data(), operands[1].text.data(), dry_run);
-  }
-  const char* file = operands.empty() ? profile_file_name : operands.front().text.data();
-  if (command_name == "set") {
-    if (operands.empty()) return usage_error("set needs a FILE", command);
-    if (operands.front().lines)
-      return usage_error("set writes a FILE, not standard input", command);
-    std::vector<ov5pro::SetInput> inputs(operands.begin() + 1, operands.end());
-    int from_standard_input = 0;
-    for (const ov5pro::SetInput& input : inputs) {
-      if (input.lines) {
-        if (input.text == "-" && ++from_standard_input > 1)
-          return usage_error("standard input can be read only once", command);
-        continue;
-      }
-      const size_t equals = input.text.find('=');
-      if (equals == std::string_view::npos || equals == 0)
-        return usage_error("not an assignment NAME=VALUE: " + ov5pro::quoted(input.text), command);
-    }
-    if (prints && output_closed) return closed_output();
-    return ov5pro::set_command(file, inputs, dry_run);
-  }
-  if (operands.size() > 1)
-    return usage_error("too many arguments for " + std::string(command_name), command);
-  if (command_name == "new") {
-    if (operands.size() == 1 && operands.front().lines)
-      return usage_error("new writes a FILE, not standard input", command);
-    return ov5pro::new_command(file, force);
-  }
-  if (output_closed) return closed_output();
-  if (command_name == "show") return ov5pro::show_command(file, json);
-  return ov5pro::check_command(file);
+  arguments.operands.erase(arguments.operands.begin());
+  for (const auto& [shown, option] : given)
+    if ((command->options & option) == 0) return usage_error(belongs(shown, option), command);
+  return command->run(*command, arguments);
 }

@@ -445,6 +445,11 @@ int16_t save_profile_file(const char* path) {
   return 0;
 }
 
+void remove_save_leftovers(const char* path) {
+  ProfilePlace place;
+  if (find_profile_place(path, place) == 0 && !place.file.is_open()) remove_leftovers(place);
+}
+
 int16_t save_profile() {
   const int16_t result = save_profile_file(profile_file_name);
   if (result != 0) {

@@ -24,6 +24,12 @@ const char* save_error();
 // tools that report a failure themselves. save_error() names `path`.
 int16_t save_profile_file(const char* path);
 
+// What saves killed before their end left beside the profile at `path`
+// (profile/writer.cpp names them), removed as a save removes them first:
+// for a run that finds the profile holding what it would write, and saves
+// nothing. It needs the profile's lock, as a save does. Best effort.
+void remove_save_leftovers(const char* path);
+
 // The header and the 75 rows of the profile, one write each: 0, or -1 at
 // the first failed write.
 int16_t write_profile_items(ProfileFile& file);

@@ -12,9 +12,10 @@ set -eu
 build_packages="g++ cmake ninja-build pkg-config libncurses-dev libacl1-dev libattr1-dev"
 # The tests: clang and its runtimes (libFuzzer among them) build the fuzzers;
 # mandoc and groff check the manual pages; strace drives the crash and kill
-# walks; dpkg-dev (dpkg-shlibdeps) and lintian make and check the package.
+# walks; dpkg-dev (dpkg-shlibdeps) and lintian make and check the package;
+# ansible-core runs ov5pro's example playbook.
 test_packages="libvterm-dev googletest libgtest-dev clang libclang-rt-dev mandoc groff-base strace
-  dpkg-dev lintian"
+  dpkg-dev lintian ansible-core"
 # The Debian package: dpkg-shlibdeps works out its library dependencies,
 # lintian checks it.
 package_packages="dpkg-dev lintian"

@@ -1,6 +1,7 @@
 // `make install` and `make uninstall` in small: the build tree installed
-// into a scratch DESTDIR holds both programs and both manual pages where
-// users look for them, and the uninstall takes away those and nothing else.
+// into a scratch DESTDIR holds both programs, both manual pages and ov5pro's
+// bash completion where users and bash-completion look for them, and the
+// uninstall takes away those and nothing else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -55,7 +56,7 @@ bool executable(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH) != 0;
 }
 
-TEST(Install, IntoADestdirHoldsBothProgramsAndBothManualPages) {
+TEST(Install, IntoADestdirHoldsBothProgramsBothManualPagesAndTheCompletion) {
   TempDir destdir;
   ASSERT_EQ(run_with_destdir({CMAKE_COMMAND_PATH, "--install", BUILD_TREE, "--prefix", "/usr"},
                              destdir.path().string()),
@@ -68,6 +69,11 @@ TEST(Install, IntoADestdirHoldsBothProgramsAndBothManualPages) {
     const std::string start(text.begin(), text.begin() + std::min<size_t>(text.size(), 200));
     EXPECT_NE(start.find("\n.TH "), std::string::npos) << page;
   }
+  const std::vector<unsigned char> completion =
+      read_file(usr / "share/bash-completion/completions/ov5pro");
+  EXPECT_NE(
+      std::string(completion.begin(), completion.end()).find("\ncomplete -F _ov5pro ov5pro\n"),
+      std::string::npos);
   // The installed tool runs from where it was put.
   EXPECT_EQ(run_with_destdir({(usr / "bin/ov5pro").string(), "--version"}, ""), 0);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -76,11 +77,20 @@ Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input) {
     ADD_FAILURE() << "cannot open " << OV5PRO_BINARY;
     return run;
   }
+  int gone[2] = {-1, -1};
+  if (input.out_reader_gone && ::pipe(gone) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return run;
+  }
+  if (gone[0] >= 0) ::close(gone[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in, 0);
+    std::signal(SIGPIPE, input.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     if (input.out_closed) {
       ::close(1);
+    } else if (input.out_reader_gone) {
+      ::dup2(gone[1], 1);
     } else if (input.out != nullptr) {
       const int file = ::open(input.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) ::_exit(126);
@@ -99,6 +109,7 @@ Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input) {
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  if (gone[1] >= 0) ::close(gone[1]);
   run.out = contents_of(out);
   run.err = contents_of(err);
   ::close(out);

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct Outcome {
-  int status = -1;
+  int status = -1;  // the exit status, or 128 and the signal that ended it
   std::string out;
   std::string err;
 };
@@ -16,6 +16,10 @@ struct RunInput {
   bool as_pipe = false;       // a pipe instead of a regular file
   const char* out = nullptr;  // standard output to this file (not captured)
   bool out_closed = false;    // standard output closed (not captured)
+  // Standard output a pipe whose reader has gone (not captured), with
+  // SIGPIPE as the caller left it or ignored, as some callers leave it.
+  bool out_reader_gone = false;
+  bool sigpipe_ignored = false;
 };
 
 Outcome ov5pro(const std::vector<std::string>& args, const RunInput& input = {});

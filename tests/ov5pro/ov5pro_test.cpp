@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,14 +94,18 @@ TEST_F(Ov5pro, ShowOfTheDefaultsIsEveryPageAsTheSetupProgramShowsIt) {
     expected += std::string("\n") + screen_titles[s] + "\n";
     for (int16_t n = screen_first[s]; n < screen_first[s + 1]; ++n) {
       std::string title = catalogue[n].title;
-      title.resize(40, ' ');
-      expected += "  " + title + " " + utf8(catalogue[n].value_text) + "\n";
+      std::string value = utf8(catalogue[n].value_text);
+      value.erase(value.find_last_not_of(' ') + 1);
+      title.erase(title.find_last_not_of(' ') + 1);
+      if (!value.empty()) title.resize(40, ' ');
+      expected += "  " + title + (value.empty() ? "" : " " + value) + "\n";
     }
   }
   EXPECT_EQ(run.out, expected);
-  // The glyphs of code page 437 arrive as UTF-8.
+  // The glyphs of code page 437 arrive as UTF-8, without the spaces that
+  // fill the page's field.
   EXPECT_NE(run.out.find("  Menu border type                         ▐▀▀▌\n"), std::string::npos);
-  EXPECT_NE(run.out.find("  General Color                            WHITE ON BLUE        \n"),
+  EXPECT_NE(run.out.find("  General Color                            WHITE ON BLUE\n"),
             std::string::npos);
 }
 
@@ -307,15 +312,23 @@ struct Good {
 // which is returned.
 Profile expect_set(const Good& c) {
   write_file("OV5.PRO", defaults_image());
-  Profile expected = loaded("OV5.PRO");
+  const Profile before = loaded("OV5.PRO");
+  Profile expected = before;
   c.change(expected);
   std::vector<std::string> args = {"set", "OV5.PRO"};
   args.insert(args.end(), c.assignments.begin(), c.assignments.end());
   const Outcome run = ov5pro(args);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.out, "");
-  EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  // A change that leaves the settings as the file holds them (sound=ON)
+  // leaves the file as it was.
+  if (image_of(expected) == image_of(before)) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_SAME_BYTES(read_file("OV5.PRO"), defaults_image());
+  } else {
+    EXPECT_EQ(run.out, "Saved OV5.PRO\n");
+    EXPECT_SAME_BYTES(read_file("OV5.PRO"), image_of(expected));
+  }
   return expected;
 }
 
@@ -556,7 +569,15 @@ TEST_F(Ov5pro, SetWithoutAssignmentsWritesWhatTheSetupProgramWrites) {
     const Outcome run = ov5pro({"set", "OV5.PRO"});
     EXPECT_EQ(run.status, 0) << run.err;
     const Bytes written = read_file("OV5.PRO");
-    EXPECT_SAME_BYTES(written, expected);
+    // The built-in defaults read as the setup program's save of them: the
+    // file holds them already.
+    if (file == defaults_image()) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_SAME_BYTES(written, file);
+    } else {
+      EXPECT_EQ(run.out, "Saved OV5.PRO\n");
+      EXPECT_SAME_BYTES(written, expected);
+    }
   }
 }
 
@@ -1177,7 +1198,12 @@ TEST_F(Ov5pro, SetStoresWhatAProfileMayHoldAsItIs) {
     const Outcome again = ov5pro({"set", "DEFAULTS.PRO", "-"}, {diff.out});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "");
-    EXPECT_SAME_BYTES(read_file("DEFAULTS.PRO"), image_of(expected));
+    // Or left as it was, where the assignment changed nothing.
+    const bool changed = again.out == "Saved DEFAULTS.PRO\n";
+    EXPECT_SAME_BYTES(read_file("DEFAULTS.PRO"), changed ? image_of(expected) : defaults_image());
+    if (!changed) {
+      EXPECT_EQ(again.out, "");
+    }
   }
 }
 
@@ -1188,7 +1214,7 @@ TEST_F(Ov5pro, CopyGivesAFileEverySettingOfItsSourceAndKeepsWhatTheSaveKeeps) {
   // Made where it is missing; from a file, or a pipe, of any version.
   Outcome run = ov5pro({"copy", "SOURCE.PRO", "NEW.PRO"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, "Saved NEW.PRO\n");
   EXPECT_EQ(run.err, "");
   EXPECT_SAME_BYTES(read_file("NEW.PRO"), copied);
   const Bytes old = older(source, "OV 5.00", 213);
@@ -1327,6 +1353,21 @@ TEST_F(Ov5pro, AFileThatHoldsWhatACommandWouldWriteIsLeftUntouched) {
             (std::vector<std::string>{"DEFAULTS.PRO", "OV5.PRO", "SOURCE.PRO"}));
 }
 
+// Diff's lines `to`, each with the comment that tells the value it replaces:
+// the value of its line in `from`, diff's lines the other way round.
+std::string with_was(const std::string& to, const std::string& from) {
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = to.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = to.substr(start, end - start);
+    const std::string name = line.substr(0, line.find('=') + 1);
+    const size_t at = from.rfind(name, 0) == 0 ? 0 : from.find("\n" + name) + 1;
+    const std::string before = from.substr(at, from.find('\n', at) - at);
+    out += line + "  # was: " + before.substr(name.size()) + "\n";
+  }
+  return out;
+}
+
 // A dry run prints what would change, as diff prints it, writes nothing,
 // and answers as a configuration tool's check wants: 0 nothing would
 // change, 1 something would, 2 it cannot tell.
@@ -1334,7 +1375,10 @@ TEST_F(Ov5pro, ADryRunPrintsWhatWouldChangeWritesNothingAndTellsByItsStatus) {
   write_file("OV5.PRO", saved_image(quoting_image()));
   write_file("DEFAULTS.PRO", defaults_image());
   write_file("OLD.PRO", older(defaults_image(), "OV 5.00", 213));
-  const std::string to_defaults = ov5pro({"diff", "OV5.PRO", "DEFAULTS.PRO"}).out;
+  // Each line of the dry run is diff's, with the value it replaces: diff's
+  // line of the other way round.
+  const std::string to_defaults = with_was(ov5pro({"diff", "OV5.PRO", "DEFAULTS.PRO"}).out,
+                                           ov5pro({"diff", "DEFAULTS.PRO", "OV5.PRO"}).out);
   ASSERT_NE(to_defaults, "");
   const struct {
     std::vector<std::string> args;
@@ -1343,13 +1387,13 @@ TEST_F(Ov5pro, ADryRunPrintsWhatWouldChangeWritesNothingAndTellsByItsStatus) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"set", "-n", "OV5.PRO", "sound=ON"}, "", 1, "sound=ON\n", ""},
+      {{"set", "-n", "OV5.PRO", "sound=ON"}, "", 1, "sound=ON  # was: OFF\n", ""},
       {{"set", "--dry-run", "OV5.PRO", "sound=OFF"}, "", 0, "", ""},
       {{"set", "-n", "OV5.PRO", "-"}, to_defaults, 1, to_defaults, ""},
       {{"set", "-n", "OV5.PRO", "page_length=10"},
        "",
        1,
-       "page_length=10\nlines_per_page=10\n",
+       "page_length=10  # was: 66\nlines_per_page=10  # was: 58\n",
        "ov5pro: lines_per_page: 58 is stored, but reading the file makes it 10 (ov5pro check "
        "tells why)\n"},
       {{"set", "-n", "OV5.PRO", "sound=maybe"},
@@ -1460,6 +1504,229 @@ TEST_F(Ov5pro, AFileToWriteThatIsNoRegularFileIsRefusedAsSuch) {
               "ov5pro: \"" + std::string(c.name) + "\": not a regular file; nothing written\n");
   }
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"DIR", "FIFO", "OV5.PRO"}));
+}
+
+// "Saved FILE" on standard output exactly when set, copy or new wrote the
+// file, so that a playbook's step needs one run to tell a change: said for
+// every save, never for a file that held the result already, a dry run or
+// a failure.
+TEST_F(Ov5pro, SavedIsSaidExactlyWhenACommandWrote) {
+  write_file("OV5.PRO", defaults_image());
+  ASSERT_EQ(::mkdir("DIR", 0755), 0);
+  const std::string odd =
+      "we\x1b"
+      "ird.pro";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"set", "OV5.PRO", "sound=OFF"}, 0, "Saved OV5.PRO\n"},
+      {{"set", "OV5.PRO", "sound=OFF"}, 0, ""},
+      {{"set", "OV5.PRO", "sound=maybe"}, 1, ""},
+      {{"set", "-n", "OV5.PRO", "sound=ON"}, 1, "sound=ON  # was: OFF\n"},
+      {{"copy", "OV5.PRO", "B.PRO"}, 0, "Saved B.PRO\n"},
+      {{"copy", "OV5.PRO", "B.PRO"}, 0, ""},
+      {{"copy", "OV5.PRO", "B.PRO", "page_width=100"}, 0, "Saved B.PRO\n"},
+      {{"copy", "OV5.PRO", "B.PRO", "page_width=100"}, 0, ""},
+      {{"copy", "OV5.PRO", "NO/B.PRO"}, 1, ""},
+      {{"new", "C.PRO"}, 0, "Saved C.PRO\n"},
+      {{"new", "C.PRO"}, 0, ""},
+      {{"new", "--force", "C.PRO"}, 0, ""},
+      {{"new", "B.PRO"}, 1, ""},
+      {{"new", "--force", "B.PRO"}, 0, "Saved B.PRO\n"},
+      {{"new", "--force", "DIR"}, 1, ""},
+      {{"new", odd}, 0, "Saved \"we\\u001bird.pro\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    const Outcome run = ov5pro(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
+// Copy with assignments: the source's settings with those on top, each
+// checked as set checks it, from the command line, a LIST and standard
+// input in their order; a refused one writes nothing, not even a new file.
+TEST_F(Ov5pro, CopyPutsAssignmentsOnTopOfItsSourceOrWritesNothing) {
+  write_file("SOURCE.PRO", quoting_image());
+  write_file("LIST", Bytes{'p', 'a', 'g', 'e', '_', 'w', 'i', 'd', 't', 'h', '=', '9', '0', '\n'});
+  Outcome run =
+      ov5pro({"copy", "SOURCE.PRO", "OV5.PRO", "sound=ON", "--from", "LIST", "-", "page_width=80"},
+             {"color_input='LT CYAN ON BLUE'\n"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Saved OV5.PRO\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ov5pro({"diff", "SOURCE.PRO", "OV5.PRO"}).out,
+            "sound=ON\ncolor_input='LT CYAN ON BLUE'\npage_width=80\n");
+
+  // The same from another source, refused: nothing written, nothing made.
+  write_file("OTHER.PRO", defaults_image());
+  backdate("OV5.PRO");
+  const Stamp before = stamp_of("OV5.PRO");
+  const Bytes held = read_file("OV5.PRO");
+  for (const char* file : {"OV5.PRO", "NEW.PRO"}) {
+    SCOPED_TRACE(file);
+    run = ov5pro({"copy", "OTHER.PRO", file, "sound=OFF", "page_width=wide"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ov5pro: page_width: \"wide\" is not a number\nov5pro: \"" +
+                           std::string(file) + "\": nothing written\n");
+  }
+  EXPECT_EQ(read_file("OV5.PRO"), held);
+  expect_untouched("OV5.PRO", before);
+  EXPECT_FALSE(file_exists("NEW.PRO"));
+
+  // A dry run tells the change against what FILE holds, and writes nothing.
+  run = ov5pro({"copy", "-n", "OTHER.PRO", "OV5.PRO", "sound=ON", "page_width=80"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.find("sound="), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("page_width="), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("color_input='YELLOW ON BLACK'  # was: 'LT CYAN ON BLUE'\n"),
+            std::string::npos)
+      << run.out;
+  expect_untouched("OV5.PRO", before);
+  // Standard input is read once, as a SOURCE or as assignments.
+  EXPECT_EQ(ov5pro({"copy", "-", "OV5.PRO", "-"}).status, 2);
+}
+
+// The value a dry run says each line replaces is one that set takes back:
+// the dry run's lines turn the file into the result, their comments ignored,
+// and the values they name turn the result back into the file.
+TEST_F(Ov5pro, TheValuesADryRunSaysItReplacesAreTakenBackBySet) {
+  write_file("OV5.PRO", quoting_image());
+  write_file("ORIGINAL.PRO", read_file("OV5.PRO"));
+  const Outcome dry =
+      ov5pro({"set", "-n", "OV5.PRO", "sound=ON", "modem_init=ATZ",
+              "data_drive=", "negative_brackets=()", "border_type=0", "data_path=\\ELSEWHERE"});
+  ASSERT_EQ(dry.status, 1) << dry.err;
+  std::string back;
+  size_t start = 0;
+  for (size_t end; (end = dry.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = dry.out.substr(start, end - start);
+    const size_t was = line.find("  # was: ");
+    ASSERT_NE(was, std::string::npos) << line;
+    back += line.substr(0, line.find('=') + 1) + line.substr(was + 9) + "\n";
+  }
+  EXPECT_EQ(std::count(back.begin(), back.end(), '\n'), 6);
+  const Outcome forth = ov5pro({"set", "OV5.PRO", "-"}, {dry.out});
+  ASSERT_EQ(forth.status, 0) << forth.err;
+  EXPECT_EQ(ov5pro({"set", "-n", "OV5.PRO", "-"}, {dry.out}).status, 0);
+  const Outcome undone = ov5pro({"set", "OV5.PRO", "-"}, {back});
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  const Outcome same = ov5pro({"diff", "ORIGINAL.PRO", "OV5.PRO"});
+  EXPECT_EQ(same.status, 0) << same.out;
+}
+
+// The columns of a line of UTF-8: one for each character, as all those of
+// code page 437 take one.
+size_t columns(const std::string& line) {
+  return static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Show fits a terminal of 80 columns whatever the texts hold: a value too
+// wide for the page's column has a line of its own, whole.
+TEST_F(Ov5pro, ShowsWidestLineFitsEightyColumns) {
+  Profile p;
+  std::memset(p.data_path, '\xB0', 64);
+  std::memset(p.modem_init, 'M', 60);
+  std::memset(p.startup_database, 'S', 8);
+  std::snprintf(p.modem_predial, sizeof p.modem_predial, "%s", std::string(37, 'P').c_str());
+  write_file("OV5.PRO", image_of(p));
+  const Outcome run = ov5pro({"show"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  size_t widest = 0;
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.out.substr(start, end - start);
+    EXPECT_LE(columns(line), 80u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    widest = std::max(widest, columns(line));
+  }
+  EXPECT_EQ(widest, 80u);  // the predial string, as wide as the column takes
+  std::string path;
+  for (int i = 0; i < 64; ++i) path += "░";
+  EXPECT_NE(run.out.find("  Database Pathname\n    " + path + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  Modem Initialization string\n    " + std::string(60, 'M') + "\n"),
+            std::string::npos);
+}
+
+// A reader that stops reading ends ov5pro as it ends cat: by SIGPIPE, with
+// nothing said (`ov5pro show | head`). Where the caller ignores the signal,
+// the failed write is status 2 and said, as every failed write is.
+TEST_F(Ov5pro, AClosedPipeEndsItBySigpipeOrIsStatusTwoWhereTheSignalIsIgnored) {
+  write_file("OV5.PRO", defaults_image());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show"}, {"show", "--json"}, {"new", "B.PRO"}}) {
+    SCOPED_TRACE(args.back());
+    RunInput input;
+    input.out_reader_gone = true;
+    Outcome run = ov5pro(args, input);
+    EXPECT_EQ(run.status, 128 + SIGPIPE);
+    EXPECT_EQ(run.err, "");
+    input.sigpipe_ignored = true;
+    ::unlink("B.PRO");
+    run = ov5pro(args, input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ov5pro: standard output: Broken pipe\n");
+  }
+  // The save is done before "Saved" is said: the file is there.
+  EXPECT_EQ(read_file("B.PRO"), defaults_image());
+}
+
+// The commonest profile of all, the built-in defaults, as new makes it and
+// as the setup program saves it (from nothing, which keeps the blank drive
+// as two spaces, and after loading one, which empties it): every command
+// that would write what it holds leaves it as it is, inode, bytes and time
+// stamps, says nothing, and a dry run says 0. A killed save's leftovers
+// beside it go all the same.
+TEST_F(Ov5pro, ADefaultProfileIsLeftAsItIsByEveryCommandThatChangesNothing) {
+  ASSERT_EQ(ov5pro({"new", "NEW.PRO"}).status, 0);
+  const Bytes made_by_new = read_file("NEW.PRO");
+  const Bytes first_save = setup_program_load_and_save();
+  const Bytes second_save = setup_program_load_and_save();
+  ASSERT_EQ(::unlink("OV5.PRO"), 0);
+  ASSERT_EQ(::unlink("NEW.PRO"), 0);
+  EXPECT_NE(first_save, second_save);  // the drive's two bytes
+  const std::vector<std::string> commands[] = {
+      {"set", "F.PRO", "sound=ON"},
+      {"set", "-n", "F.PRO", "sound=ON"},
+      {"set", "F.PRO"},
+      {"set", "-n", "F.PRO"},
+      {"set", "F.PRO", "data_drive=", "display_speed=FAST"},
+      {"new", "F.PRO"},
+      {"new", "--force", "F.PRO"},
+      {"copy", "F.PRO", "F.PRO"},
+      {"copy", "DEFAULTS.PRO", "F.PRO"},
+      {"copy", "-n", "DEFAULTS.PRO", "F.PRO", "sound=ON"},
+  };
+  const struct {
+    const char* how;
+    const Bytes& bytes;
+  } profiles[] = {{"new", made_by_new}, {"first save", first_save}, {"second save", second_save}};
+  for (const auto& made : profiles) {
+    SCOPED_TRACE(made.how);
+    write_file("F.PRO", made.bytes);
+    // The other way of writing the defaults, as the source of a copy.
+    write_file("DEFAULTS.PRO", &made.bytes == &second_save ? first_save : second_save);
+    for (const char* kind : {"ov5setup-old", "ov5setup-new"})
+      write_file(("F.PRO.Left0Behind1." + std::string(kind)).c_str(), made.bytes);
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " " + args.back());
+      backdate("F.PRO");
+      const Stamp before = stamp_of("F.PRO");
+      const Outcome run = ov5pro(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(read_file("F.PRO"), made.bytes);
+      expect_untouched("F.PRO", before);
+    }
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"DEFAULTS.PRO", "F.PRO"}));
+  }
 }
 
 }  // namespace

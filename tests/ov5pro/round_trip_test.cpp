@@ -307,13 +307,18 @@ void json_fields(const std::string& json, std::vector<std::string>& values,
   }
 }
 
-// The value texts of `show`, as the pages lay them out from column 43.
+// The value texts of `show`, as the pages lay them out from column 43 after
+// a setting's title, or on a line of their own from column 4 where they
+// would not fit in 80 columns; a title alone has an empty value.
 std::vector<std::string> shown_texts(const std::string& shown) {
   std::vector<std::string> texts;
   size_t start = 0;
   for (size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = shown.substr(start, end - start);
-    if (line.rfind("  ", 0) == 0 && line.size() >= 43) texts.push_back(line.substr(43));
+    if (line.rfind("    ", 0) == 0 && !texts.empty())
+      texts.back() = line.substr(4);
+    else if (line.rfind("  ", 0) == 0)
+      texts.push_back(line.size() > 43 ? line.substr(43) : "");
   }
   return texts;
 }

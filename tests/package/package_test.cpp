@@ -44,7 +44,8 @@ TEST(Package, LintianReportsNothing) {
   const CommandResult contents = run_command("dpkg-deb -c " + shell_quoted(deb.string()));
   for (const char* path :
        {"./usr/share/doc/ov5setup/copyright", "./usr/share/doc/ov5setup/changelog.gz",
-        "./usr/share/man/man1/ov5setup.1.gz", "./usr/share/man/man1/ov5pro.1.gz"})
+        "./usr/share/man/man1/ov5setup.1.gz", "./usr/share/man/man1/ov5pro.1.gz",
+        "./usr/share/bash-completion/completions/ov5pro"})
     EXPECT_NE(contents.output.find(path), std::string::npos) << path;
   std::filesystem::remove_all(work);
 }
