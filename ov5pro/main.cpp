@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -128,6 +130,9 @@ std::string help_text() {
       "  --json                     show: the JSON form\n"
       "  --force                    new: replace an existing file\n"
       "  --from LIST                set: read assignments from the file LIST\n"
+      "  --wait SECONDS             set, copy, new: wait up to SECONDS (default 10;\n"
+      "                             0: not at all) while another program holds the\n"
+      "                             profile's lock, then fail\n"
       "  -n, --dry-run              set, copy: print the settings that would change,\n"
       "                             as diff does, and write nothing\n"
       "  --help                     show this help and exit\n"
@@ -196,6 +201,7 @@ int main(int argc, char** argv) {
   bool force = false;
   bool from = false;
   bool dry_run = false;
+  bool waits = false;
   bool help = false;
   bool options_ended = false;
   // The first fault of the command line, told with the usage of the
@@ -217,6 +223,22 @@ int main(int argc, char** argv) {
       force = true;
     } else if (arg == "-n" || arg == "--dry-run") {
       dry_run = true;
+    } else if (arg == "--wait" || arg.substr(0, 7) == "--wait=") {
+      // Whole seconds, as sleep(1) takes them, up to a day.
+      const std::string seconds(arg.size() > 6 ? arg.substr(7) : i + 1 < argc ? argv[++i] : "");
+      char* end = nullptr;
+      errno = 0;
+      const long value = std::strtol(seconds.c_str(), &end, 10);
+      if (seconds.empty() || *end != 0 || errno != 0 || value < 0 ||
+          value > ov5pro::max_lock_wait_seconds ||
+          !std::isdigit(static_cast<unsigned char>(seconds[0]))) {
+        if (problem.empty())
+          problem = "--wait needs a number of seconds, 0 to " +
+                    std::to_string(ov5pro::max_lock_wait_seconds) + ": " + ov5pro::quoted(seconds);
+        continue;
+      }
+      ov5pro::set_lock_wait(static_cast<int>(value));
+      waits = true;
     } else if (arg == "--from" || arg.substr(0, 7) == "--from=") {
       std::string_view list = arg.substr(6);
       if (list.empty()) {
@@ -247,6 +269,8 @@ int main(int argc, char** argv) {
   if (json && command_name != "show") return usage_error("--json belongs to show only", command);
   if (force && command_name != "new") return usage_error("--force belongs to new only", command);
   if (from && command_name != "set") return usage_error("--from belongs to set only", command);
+  if (waits && command_name != "set" && command_name != "copy" && command_name != "new")
+    return usage_error("--wait belongs to set, copy and new only", command);
   if (dry_run && command_name != "set" && command_name != "copy")
     return usage_error("-n belongs to set and copy only", command);
   // The commands that print their results on standard output, and the dry

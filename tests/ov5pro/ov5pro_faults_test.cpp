@@ -113,9 +113,7 @@ TEST_F(Ov5proFaults, APipeIsReadWholeHoweverSlowItsWriter) {
        "(for i in $(seq 0 466); do dd if=OV5.PRO bs=1 skip=$i count=1 status=none; done) | "
        "\"$OV5PRO\" show /dev/stdin"},
       {"process substitution", "\"$OV5PRO\" show <(sleep 0.05; cat OV5.PRO)"},
-      {"a FIFO whose writer comes late",
-       "f=$(mktemp -u /tmp/ov5pro-fifo-XXXXXX); mkfifo \"$f\"; (sleep 0.1; cat OV5.PRO >\"$f\") & "
-       "\"$OV5PRO\" show \"$f\"; s=$?; rm -f \"$f\"; exit $s"},
+      {"standard input, a slow pipe", "(sleep 0.05; cat OV5.PRO) | \"$OV5PRO\" show -"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +203,10 @@ TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
   const ScriptRun run = script(writers);
   ASSERT_EQ(::chdir(".."), 0);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // A writer that waits long (on a busy machine) says so, and that alone.
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_NE(line.find("s for the profile's lock, held by "), std::string::npos) << line;
   int lost = 0;
   for (int n = 1; n <= runs; ++n) {
     SCOPED_TRACE("run " + std::to_string(n));

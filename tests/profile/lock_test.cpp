@@ -20,38 +20,69 @@ namespace {
 
 class LockTest : public ProfileTest {};
 
-TEST_F(LockTest, AnotherProgramsLockIsWaitedForAndThenTaken) {
+TEST_F(LockTest, AnotherWritersLockIsWaitedForNamedAndThenTaken) {
   ASSERT_EQ(::mkdir("real", 0755), 0);
   write_file("real/OV5.PRO", image_of(Profile{}));
-  // Two names of one profile: the same lock, as it is the directory's.
+  // Two names of one profile: the same lock, as it is the file's.
   ASSERT_EQ(::symlink("real/OV5.PRO", "OV5.PRO"), 0);
-  LockHolder other({"real"}, LOCK_EX);
+  LockHolder other({"real/OV5.PRO"}, hold_profile_lock);
   ASSERT_TRUE(other.held());
-  for (const char* name : {"OV5.PRO", "real/OV5.PRO", "real/FIRST.PRO"}) {
+  for (const char* name : {"OV5.PRO", "real/OV5.PRO"}) {
     SCOPED_TRACE(name);
     ProfileLock lock;
     EXPECT_EQ(lock_profile(name, lock, 0), cause_locked);
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(lock_profile(name, lock, 30), cause_locked);
+    EXPECT_FALSE(lock.held());
+    const std::string holder = lock_holder();
+    EXPECT_EQ(holder.rfind("process ", 0), 0u) << holder;
+    EXPECT_NE(holder.find(" of user root"), std::string::npos) << holder;
+    EXPECT_EQ(profile_cause_text(cause_locked), "the profile's lock is held by " + holder);
   }
-  // A directory of its own is another lock.
-  ProfileLock elsewhere;
-  EXPECT_EQ(lock_profile("ELSEWHERE.PRO", elsewhere, 0), 0);
-  EXPECT_TRUE(elsewhere.held());
+  // No file yet, no lock to take: a first save replaces nothing.
+  ProfileLock first;
+  EXPECT_EQ(lock_profile("real/FIRST.PRO", first, 0), 0);
+  EXPECT_FALSE(first.held());
 
   other.let_go();
   ProfileLock lock;
   EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
   EXPECT_TRUE(lock.held());
-  EXPECT_STREQ(profile_cause_text(cause_locked), "another program holds the profile's lock");
 }
 
-TEST_F(LockTest, ADirectoryThatCannotBeReadHasNoLockToTake) {
+TEST_F(LockTest, NoReadersLockOfTheFileOrItsDirectoryStallsAWriter) {
+  write_file("OV5.PRO", image_of(Profile{}));
+  const struct {
+    const char* name;
+    const char* path;
+    int operation;
+    bool held;  // whether the writer holds the lock beside it
+  } cases[] = {
+      {"shared flock of the directory", ".", LOCK_SH, true},
+      {"exclusive flock of the directory", ".", LOCK_EX, true},
+      {"shared flock of the file", "OV5.PRO", LOCK_SH, true},
+      {"exclusive flock of the file", "OV5.PRO", LOCK_EX, true},
+      {"read lock of the file", "OV5.PRO", hold_ofd_read, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockHolder reader({c.path}, c.operation);
+    ASSERT_TRUE(reader.held());
+    ProfileLock lock;
+    EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
+    EXPECT_EQ(lock.held(), c.held);
+  }
+}
+
+TEST_F(LockTest, AProfileInADirectoryThatCannotBeReadIsLockedAllTheSame) {
   if (!become_ordinary_user()) return;
+  write_file("OV5.PRO", image_of(Profile{}));
   ASSERT_EQ(::chmod(".", 0333), 0);
   ProfileLock lock;
   EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
-  EXPECT_FALSE(lock.held());
+  EXPECT_TRUE(lock.held());
+  ProfileLock second;
+  EXPECT_EQ(lock_profile("OV5.PRO", second, 0), cause_locked);
   ASSERT_EQ(::chmod(".", 0755), 0);
 }
 
