@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -279,3 +281,142 @@ TEST_F(Ov5proFaults, ALinkAnotherUserMadeInASharedDirectoryIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command of ov5pro as user A, in `directory`, killed by the watchdog
+// (status 137) should it hang: the test then fails instead of CI.
+std::string as_a_in(const char* directory, const std::string& arguments) {
+  return std::string("cd ") + directory + " && exec setpriv --reuid=" + std::to_string(user_a) +
+         " --regid=" + std::to_string(user_a) + " --clear-groups timeout -s KILL 120 \"$OV5PRO\" " +
+         arguments;
+}
+
+bool have_setpriv() {
+  return ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+}  // namespace
+
+TEST_F(Ov5proFaults, NoOtherUsersLockOrPlantInASharedDirectoryStallsRedirectsOrHangsACommand) {
+  if (!can_change_users()) return;
+  if (!have_setpriv()) GTEST_SKIP() << "setpriv is not installed";
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("home-a", 0755), 0);
+  ASSERT_EQ(::chown("home-a", user_a, user_a), 0);
+  const Bytes own = stored();
+  write_file("home-a/SOURCE.PRO", image_of(Profile{}), 0644);
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+
+  enum Plant { Profile0666, HardLinkToA, Fifo, Unreadable };
+  const std::string cannot = "ov5pro: cannot save \"OV5.PRO\": ";
+  const std::string shared_names =
+      "the file has other names, and in a shared directory another user may have made one to "
+      "have it written through";
+  const struct {
+    const char* name;
+    Plant plant;
+    int lock;  // another user's lock of the file or the directory, or 0
+    const char* locked;
+    std::string command;  // as A, in shared, unless it says otherwise
+    int status;
+    std::string err;  // what stderr holds (a part of it where `part`)
+    bool part;
+    bool changed;  // the profile in shared is saved
+  } cases[] = {
+      {"B's shared flock of the directory", Profile0666, LOCK_SH, "shared",
+       "set --wait 1 OV5.PRO sound=off", 0, "", false, true},
+      {"B's exclusive flock of the directory", Profile0666, LOCK_EX, "shared",
+       "set --wait 1 OV5.PRO sound=off", 0, "", false, true},
+      {"B's shared flock of the file", Profile0666, LOCK_SH, "shared/OV5.PRO",
+       "set --wait 1 OV5.PRO sound=off", 0, "", false, true},
+      {"B's exclusive flock of the file", Profile0666, LOCK_EX, "shared/OV5.PRO",
+       "copy --wait 1 ../home-a/SOURCE.PRO OV5.PRO", 0, "", false, true},
+      {"B's read lock of the file", Profile0666, hold_ofd_read, "shared/OV5.PRO",
+       "new --wait 1 --force OV5.PRO", 0, "", false, true},
+      {"B's write lock of the file, set", Profile0666, hold_profile_lock, "shared/OV5.PRO",
+       "set --wait 1 OV5.PRO sound=off", 1,
+       "ov5pro: \"OV5.PRO\": waiting up to 1 s for the profile's lock, held by process ", true,
+       false},
+      {"B's write lock of the file, new", Profile0666, hold_profile_lock, "shared/OV5.PRO",
+       "new --wait 0 --force OV5.PRO", 1, cannot + "the profile's lock is held by process ", true,
+       false},
+      {"B's write lock of the file, set -n takes no lock", Profile0666, hold_profile_lock,
+       "shared/OV5.PRO", "set -n --wait 1 OV5.PRO sound=off", 1, "", false, false},
+      {"B's write lock of the file, copy -n takes no lock", Profile0666, hold_profile_lock,
+       "shared/OV5.PRO", "copy -n --wait 1 ../home-a/SOURCE.PRO OV5.PRO", 1, "", false, false},
+      {"a hard link to A's profile elsewhere, set", HardLinkToA, 0, nullptr,
+       "set OV5.PRO sound=off", 1, cannot + shared_names + "\n", false, false},
+      {"a hard link to A's profile elsewhere, copy -n", HardLinkToA, 0, nullptr,
+       "copy -n ../home-a/SOURCE.PRO OV5.PRO", 2,
+       cannot + shared_names + "; the real run would fail\n", false, false},
+      {"a FIFO, show", Fifo, 0, nullptr, "show OV5.PRO", 2,
+       "ov5pro: \"OV5.PRO\": not a regular file; nothing read\n", false, false},
+      {"a FIFO, check", Fifo, 0, nullptr, "check OV5.PRO", 2,
+       "ov5pro: \"OV5.PRO\": not a regular file; nothing read\n", false, false},
+      {"a FIFO, diff", Fifo, 0, nullptr, "diff ../home-a/SOURCE.PRO OV5.PRO", 2,
+       "ov5pro: \"OV5.PRO\": not a regular file; nothing read\n", false, false},
+      {"a FIFO, copy's SOURCE", Fifo, 0, nullptr, "copy OV5.PRO ../home-a/COPY.PRO", 2,
+       "ov5pro: \"OV5.PRO\": not a regular file; nothing read; nothing written\n", false, false},
+      {"a file A cannot read, copy -n", Unreadable, 0, nullptr,
+       "copy -n ../home-a/SOURCE.PRO OV5.PRO", 2,
+       cannot + "Permission denied; the real run would fail\n", false, false},
+      {"a file A cannot read, copy", Unreadable, 0, nullptr, "copy ../home-a/SOURCE.PRO OV5.PRO", 1,
+       cannot + "Permission denied\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink("shared/OV5.PRO");
+    write_file("home-a/OV5.PRO", own, 0644);
+    ASSERT_EQ(::chown("home-a/OV5.PRO", user_a, user_a), 0);
+    Bytes planted;
+    switch (c.plant) {
+      case Profile0666:
+      case Unreadable:
+        write_file("shared/OV5.PRO", own, c.plant == Unreadable ? 0 : 0666);
+        ASSERT_EQ(::chown("shared/OV5.PRO", user_a, user_a), 0);
+        ASSERT_EQ(::chmod("shared/OV5.PRO", c.plant == Unreadable ? 0 : 0666), 0);
+        planted = own;
+        break;
+      case HardLinkToA:
+        // Root may link any file, whatever fs.protected_hardlinks says.
+        ASSERT_EQ(::link("home-a/OV5.PRO", "shared/OV5.PRO"), 0);
+        break;
+      case Fifo:
+        ASSERT_EQ(as_user(user_b, [] { return std::to_string(::mkfifo("shared/OV5.PRO", 0666)); }),
+                  "0");
+        break;
+    }
+    std::unique_ptr<LockHolder> holder;
+    if (c.lock != 0) {
+      holder = std::make_unique<LockHolder>(std::vector<std::string>{c.locked}, c.lock, user_b);
+      ASSERT_TRUE(holder->held());
+    }
+    const ScriptRun run = script(as_a_in("shared", c.command));
+    holder.reset();
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.part)
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    else
+      EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(read_file("home-a/OV5.PRO"), own);
+    if (c.plant == Profile0666) {
+      EXPECT_EQ(read_file("shared/OV5.PRO") != own, c.changed);
+    }
+  }
+  // The holder of the lock is named, and the failure after the wait too.
+  write_file("shared/OV5.PRO", own, 0666);
+  ASSERT_EQ(::chmod("shared/OV5.PRO", 0666), 0);
+  LockHolder writer({"shared/OV5.PRO"}, hold_profile_lock, user_b);
+  ASSERT_TRUE(writer.held());
+  const ScriptRun run = script(as_a_in("shared", "set --wait 1 OV5.PRO sound=off"));
+  EXPECT_EQ(run.status, 1);
+  const std::string named = "process [0-9]+ \\(ov5pro_faults_t\\) of user [a-z0-9]+";
+  EXPECT_TRUE(std::regex_match(
+      run.err,
+      std::regex("ov5pro: \"OV5.PRO\": waiting up to 1 s for the profile's lock, held by " + named +
+                 "\nov5pro: cannot save \"OV5.PRO\": the profile's lock is held by " + named +
+                 "\n")))
+      << run.err;
+}
