@@ -146,43 +146,73 @@ TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfi
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   const std::string save = "\"$OV5PRO\" set OV5.PRO sound=off";
   const std::string undo = "\"$OV5PRO\" set OV5.PRO sound=on";
-  const Bytes old = stored();
-  write_file("OV5.PRO", old);
-  ASSERT_EQ(script(save).status, 0);
-  const Bytes fresh = read_file("OV5.PRO");
-  ASSERT_EQ(fresh.size(), 467u);
-  ASSERT_NE(fresh, old);
+  // Replaced by a new file; and rewritten in place, a file of two names
+  // with bytes behind its last item, which a kill must never leave behind
+  // the new bytes: the old settings (the old file, or its first 467 bytes)
+  // or the new.
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "replaced");
+    Bytes old = stored();
+    if (in_place) old.resize(600, 0x1A);
+    const Bytes old_cut(old.begin(), old.begin() + 467);
+    const std::vector<std::string> entries = in_place ? std::vector<std::string>{"OV5.PRO", "keep"}
+                                                      : std::vector<std::string>{"OV5.PRO"};
+    if (in_place) {
+      ASSERT_EQ(::mkdir("keep", 0755), 0);
+    }
+    // The old bytes, under both names where there are two.
+    const auto put_old = [&] {
+      write_file("OV5.PRO", old);
+      if (!in_place) return;
+      ::unlink("keep/SECOND");
+      ASSERT_EQ(::link("OV5.PRO", "keep/SECOND"), 0);
+    };
+    put_old();
+    ASSERT_EQ(script(save).status, 0);
+    const Bytes fresh = read_file("OV5.PRO");
+    ASSERT_EQ(fresh.size(), 467u);
+    ASSERT_NE(fresh, old);
 
-  write_file("OV5.PRO", old);
-  const std::vector<SystemCall> calls = calls_of_a_save(save);
-  ASSERT_GT(calls.size(), 20u);
-  int killed = 0, left_something = 0, left_old = 0;
-  for (const SystemCall& call : calls) {
-    const std::string point = call.name + " call " + std::to_string(call.nth);
-    SCOPED_TRACE(point);
-    write_file("OV5.PRO", old);
-    std::string strace = "strace -qq -o /dev/null";
-    for (const std::string& argument : strace_inject(call, "SIGKILL")) strace += " " + argument;
-    const ScriptRun run = script(strace + " " + save);
-    if (run.status == 128 + SIGKILL) ++killed;
-    const Bytes after_kill = read_file("OV5.PRO");
-    EXPECT_TRUE(after_kill == old || after_kill == fresh) << after_kill.size() << " bytes";
-    if (after_kill == old) ++left_old;
-    if (directory_entries().size() > 1) ++left_something;
+    put_old();
+    const std::vector<SystemCall> calls = calls_of_a_save(save);
+    ASSERT_GT(calls.size(), in_place ? 10u : 20u);
+    int killed = 0, left_something = 0, left_old = 0, left_cut = 0;
+    for (const SystemCall& call : calls) {
+      const std::string point = call.name + " call " + std::to_string(call.nth);
+      SCOPED_TRACE(point);
+      put_old();
+      std::string strace = "strace -qq -o /dev/null";
+      for (const std::string& argument : strace_inject(call, "SIGKILL")) strace += " " + argument;
+      const ScriptRun run = script(strace + " " + save);
+      if (run.status == 128 + SIGKILL) ++killed;
+      const Bytes after_kill = read_file("OV5.PRO");
+      EXPECT_TRUE(after_kill == old || after_kill == fresh || (in_place && after_kill == old_cut))
+          << after_kill.size() << " bytes";
+      if (after_kill == old)
+        ++left_old;
+      else if (after_kill == old_cut)
+        ++left_cut;
+      if (directory_entries() != entries) ++left_something;
+      if (in_place) {
+        EXPECT_EQ(read_file("keep/SECOND"), after_kill);
+      }
 
-    // A save that would write the bytes the file holds leaves it alone,
-    // so where the killed one got as far as that, the next one goes back.
-    const bool done = after_kill == fresh;
-    const ScriptRun next = script(done ? undo : save);
-    EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(directory_entries(), std::vector<std::string>{"OV5.PRO"});
-    EXPECT_EQ(read_file("OV5.PRO"), done ? old : fresh);
+      // A save that would write the bytes the file holds leaves it alone,
+      // so where the killed one got as far as that, the next one goes back.
+      const bool done = after_kill == fresh;
+      const ScriptRun next = script(done ? undo : save);
+      EXPECT_EQ(next.status, 0) << next.err;
+      EXPECT_EQ(directory_entries(), entries);
+      EXPECT_EQ(read_file("OV5.PRO"), done ? old_cut : fresh)
+          << "after " << (done ? "undo" : "save");
+    }
+    EXPECT_GT(killed, 0);
+    std::printf(
+        "kill walk (%s): %zu system calls, %d runs killed, %d left the old profile, %d its first "
+        "467 bytes, %d left a second name, which the next save removed\n",
+        in_place ? "in place, a longer file of two names" : "replaced", calls.size(), killed,
+        left_old, left_cut, left_something);
   }
-  EXPECT_GT(killed, 0);
-  std::printf(
-      "kill walk: %zu system calls, %d runs killed, %d left the old profile, %d left "
-      "a second name, which the next save removed\n",
-      calls.size(), killed, left_old, left_something);
 }
 
 TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
@@ -419,4 +449,34 @@ TEST_F(Ov5proFaults, NoOtherUsersLockOrPlantInASharedDirectoryStallsRedirectsOrH
                  "\nov5pro: cannot save \"OV5.PRO\": the profile's lock is held by " + named +
                  "\n")))
       << run.err;
+}
+
+TEST_F(Ov5proFaults, AnOrdinaryUsersSaveKeepsTheSetIdBitsOfTheProfile) {
+  // A write by anyone but root clears them: a replacement gets the mode
+  // after its bytes, a rewrite in place (a file of two names) sets it again.
+  if (!can_change_users()) return;
+  if (!have_setpriv()) GTEST_SKIP() << "setpriv is not installed";
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("home-a", 0755), 0);
+  ASSERT_EQ(::chown("home-a", user_a, user_a), 0);
+  const struct {
+    mode_t mode;
+    bool second_name;
+  } cases[] = {{04640, false}, {06750, false}, {04755, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.second_name ? ", in place" : ", replaced"));
+    ::unlink("home-a/SECOND");
+    ::unlink("home-a/OV5.PRO");
+    write_file("home-a/OV5.PRO", stored());
+    ASSERT_EQ(::chown("home-a/OV5.PRO", user_a, user_a), 0);
+    ASSERT_EQ(::chmod("home-a/OV5.PRO", c.mode), 0);
+    if (c.second_name) {
+      ASSERT_EQ(::link("home-a/OV5.PRO", "home-a/SECOND"), 0);
+    }
+    const ScriptRun run = script(as_a_in("home-a", "set OV5.PRO sound=off"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(mode_of("home-a/OV5.PRO"), c.mode);
+    EXPECT_NE(read_file("home-a/OV5.PRO"), stored());
+  }
 }
