@@ -443,8 +443,8 @@ int conclude(const char* path, Profile* before, bool dry_run) {
   if (unchanged) return 0;
   const int16_t saved = save_profile_file(path);
   if (save_leftover()[0] != 0)
-    message(std::string("cannot remove the save's own file ") + quoted(save_leftover()) +
-            " beside " + shown_name(path));
+    message(shown_name(path) + ": the save's own file " + quoted(save_leftover()) +
+            " beside it could not be removed: " + std::strerror(save_leftover_error()));
   if (saved != 0) {
     message(save_failure(path));
     return 1;

@@ -38,13 +38,15 @@ bool flush_unsupported(int error) {
 }
 
 char cause[PATH_MAX + 128] = "";
-char leftover[NAME_MAX + 128] = "";
+char leftover[NAME_MAX + 1] = "";
+int leftover_error = 0;
 
 // A name of the save's own that could not be removed: told, so that the
 // user can remove it (the next save removes it too, where it can).
 void remove_own(int directory, const char* name) {
   if (profile_io::remove_at(directory, name) == 0 || errno == ENOENT) return;
-  std::snprintf(leftover, sizeof leftover, "%s: %s", name, std::strerror(errno));
+  leftover_error = errno;
+  std::snprintf(leftover, sizeof leftover, "%s", name);
 }
 
 // A name too long to repeat whole is cut, not the reason behind it.
@@ -417,6 +419,10 @@ const char* save_error() {
 
 const char* save_leftover() {
   return leftover;
+}
+
+int save_leftover_error() {
+  return leftover_error;
 }
 
 void encode_profile(const Profile& source, unsigned char (&image)[profile_file_size]) {

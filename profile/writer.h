@@ -20,10 +20,11 @@ int16_t save_profile();
 // "cannot save OV5.PRO: Permission denied"; empty before any failure.
 const char* save_error();
 
-// After a save, "NAME: cause" of a file of its own beside the profile that
-// it could not remove (its new file, or the old one kept under a second
-// name); empty when none was left.
+// After a save, the name of a file of its own beside the profile that it
+// could not remove (its new file, or the old one kept under a second name),
+// empty when none was left; and the errno value of the failed removal.
 const char* save_leftover();
+int save_leftover_error();
 
 // The same save to any path, without the message on standard output: for
 // tools that report a failure themselves. save_error() names `path`.

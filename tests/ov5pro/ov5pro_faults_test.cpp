@@ -480,3 +480,17 @@ TEST_F(Ov5proFaults, AnOrdinaryUsersSaveKeepsTheSetIdBitsOfTheProfile) {
     EXPECT_NE(read_file("home-a/OV5.PRO"), stored());
   }
 }
+
+TEST_F(Ov5proFaults, ASecondNameOfTheOldProfileThatCannotBeRemovedIsNamed) {
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+  write_file("OV5.PRO", stored());
+  // The save's one removal is that of the old file's second name.
+  const ScriptRun run = script(
+      "strace -qq -o /dev/null -e inject=unlinkat:error=EACCES \"$OV5PRO\" set OV5.PRO sound=off");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> names = directory_entries();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(read_file(names[1].c_str()), stored());
+  EXPECT_EQ(run.err, "ov5pro: \"OV5.PRO\": the save's own file \"" + names[1] +
+                         "\" beside it could not be removed: Permission denied\n");
+}

@@ -328,6 +328,7 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
     arm(base);
     ASSERT_EQ(save_profile(), 0);
     ASSERT_EQ(read_file("OV5.PRO"), fresh);
+    EXPECT_STREQ(save_leftover(), "");
     int counts[profile_io::step_count];
     for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
     EXPECT_EQ(counts[int(Step::Write)], in_place ? 1 : 76);
@@ -356,6 +357,8 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
             const Names names = directory_entries();
             ASSERT_EQ(names.size(), 2u);
             EXPECT_EQ(read_file(names[1].c_str()), old);  // behind "OV5.PRO" in order
+            EXPECT_EQ(save_leftover(), names[1]);
+            EXPECT_EQ(save_leftover_error(), EIO);
             ::unlink(names[1].c_str());
           }
         } else {
