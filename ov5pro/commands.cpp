@@ -570,7 +570,6 @@ int set_command(const char* path, const std::vector<SetInput>& inputs, bool dry_
   Profile read;
   if (!load_whole(path, read, "; nothing written", ", as the setup program replaces them"))
     return failed;
-  keep_holder_named(lock);
   profile = read;
 
   std::vector<std::string> corrections;
@@ -613,7 +612,6 @@ int copy_command(const char* source, const char* path, bool dry_run) {
   if (!dry_run && !lock_for_writing(path, lock)) return 1;
   Load current;
   load(path, current);
-  keep_holder_named(lock);
   Profile before = profile;
   const bool whole = !unreadable(current) && !stopped(current);
   if (!whole && current.report.opened) {

@@ -73,6 +73,12 @@ void tell_holder(int fd) {
                 name[0] != 0 ? " (" : "", name, name[0] != 0 ? ")" : "", user);
 }
 
+// The file whose lock this process took last, for keep_holder_named.
+struct {
+  dev_t device = 0;
+  ino_t inode = 0;
+} locked_file;
+
 // Best effort: the classic byte only names this process to a waiting one.
 // The kernel lets go of it whenever this process closes any descriptor of
 // the file, and it is taken again after each such close.
@@ -97,15 +103,33 @@ void pause_a_little() {
   }
 }
 
-enum class Taken { Held, NotHeld, Waited };
+enum class Taken { Held, NotHeld, Waited, Moved };
+
+// One wait for the lock, over every file the name leads to meanwhile.
+struct Wait {
+  int wait_ms;
+  LockWaitNote note;
+  void* context;
+  long start = now_ms();
+  bool told = false;
+};
+
+// Whether the name no longer leads to the file `locked` (another save put
+// a new file in its place): its lock is then nothing to wait for.
+bool moved(const ProfilePlace& place, const struct stat& locked) {
+  if (place.file.is_open()) return false;
+  struct stat named {};
+  return profile_io::inspect_at(place.directory.get(), place.name, named) != 0 ||
+         named.st_dev != locked.st_dev || named.st_ino != locked.st_ino;
+}
 
 // The write lock on `fd`, waiting while another writer holds it. Held, or
 // NotHeld where the lock cannot be had but no writer stands in the way (a
-// reader's lock, a file system without locks); Waited when the wait is
-// over; an errno value in `error` for anything else.
-Taken take(int fd, int wait_ms, LockWaitNote note, void* context, int& error) {
-  const long start = now_ms();
-  for (bool told = false;;) {
+// reader's lock, a file system without locks); Moved when the name leads
+// to another file now; Waited when the wait is over, or with an errno
+// value in `error` for anything else.
+Taken take(int fd, const ProfilePlace& place, const struct stat& locked, Wait& wait, int& error) {
+  for (;;) {
     struct flock wanted = range(F_WRLCK, 0, named_byte);
     if (profile_io::lock_range(fd, F_OFD_SETLK, wanted) == 0) {
       name_holder(fd);
@@ -125,12 +149,12 @@ Taken take(int fd, int wait_ms, LockWaitNote note, void* context, int& error) {
     }
     if (asked.l_type == F_RDLCK) return Taken::NotHeld;
     if (asked.l_type == F_UNLCK) continue;  // let go in between
-    const long waited = now_ms() - start;
-    const bool over = wait_ms != lock_wait_forever && waited >= wait_ms;
-    if (!told && !over && waited >= quiet_ms) {
+    const long waited = now_ms() - wait.start;
+    const bool over = wait.wait_ms != lock_wait_forever && waited >= wait.wait_ms;
+    if (!wait.told && !over && waited >= quiet_ms) {
       tell_holder(fd);
-      told = true;
-      if (note != nullptr) note(holder, context);
+      wait.told = true;
+      if (wait.note != nullptr) wait.note(holder, wait.context);
     }
     if (over) {
       tell_holder(fd);
@@ -138,6 +162,7 @@ Taken take(int fd, int wait_ms, LockWaitNote note, void* context, int& error) {
       return Taken::Waited;
     }
     pause_a_little();
+    if (moved(place, locked)) return Taken::Moved;
   }
 }
 
@@ -146,8 +171,8 @@ constexpr int max_attempts = 16;
 
 }  // namespace
 
-void keep_holder_named(const ProfileLock& lock) {
-  if (lock.held()) name_holder(lock.file.get());
+void keep_holder_named(int fd, const struct stat& file) {
+  if (file.st_dev == locked_file.device && file.st_ino == locked_file.inode) name_holder(fd);
 }
 
 const char* lock_holder() {
@@ -157,44 +182,50 @@ const char* lock_holder() {
 int lock_profile(const char* path, ProfileLock& lock, int wait_ms, LockWaitNote note,
                  void* context) {
   lock.file.reset();
-  for (int attempt = 0; attempt < max_attempts; ++attempt) {
+  Wait wait{wait_ms, note, context};
+  for (int attempt = 0; attempt < max_attempts;) {
     ProfilePlace place;
     if (const int cause = find_profile_place(path, place); cause != 0) return cause;
     // A setting of the kernel's is not opened for writing; the save refuses it.
     if (!place.exists || !S_ISREG(place.info.st_mode) || kernel_file_check(place) != 0) return 0;
-    const bool by_name = !place.file.is_open();
     profile_io::Descriptor file(
-        by_name ? profile_io::open_existing_at(place.directory.get(), place.name)
-                : profile_io::reopen_existing(place.file.get()));
+        place.file.is_open() ? profile_io::reopen_existing(place.file.get())
+                             : profile_io::open_existing_at(place.directory.get(), place.name));
     // Not the user's to write: the save refuses it, or replaces it where
     // the directory lets the user, and a replacement is atomic.
     if (!file.is_open()) {
-      if (errno == ENOENT) continue;
-      return 0;
+      if (errno != ENOENT) return 0;
+      ++attempt;  // gone since the walk
+      continue;
     }
     struct stat locked {};
     if (profile_io::inspect_file(file.get(), locked) != 0) return errno;
     if (!S_ISREG(locked.st_mode)) return 0;
     int error = 0;
-    switch (take(file.get(), wait_ms, note, context, error)) {
+    switch (take(file.get(), place, locked, wait, error)) {
       case Taken::NotHeld:
         return 0;
       case Taken::Waited:
         return error;
+      case Taken::Moved:
+        continue;  // within the same wait
       case Taken::Held:
         break;
     }
     // Still the file of that name: a save may have replaced it meanwhile.
-    struct stat named {};
-    if (by_name && (profile_io::inspect_at(place.directory.get(), place.name, named) != 0 ||
-                    named.st_dev != locked.st_dev || named.st_ino != locked.st_ino))
+    if (moved(place, locked)) {
+      ++attempt;
       continue;
+    }
+    locked_file.device = locked.st_dev;
+    locked_file.inode = locked.st_ino;
     lock.file = std::move(file);
     return 0;
   }
-  return 0;
+  // Saves by others that keep replacing the file, one after the other.
+  std::snprintf(holder, sizeof holder, "another program");
+  return cause_locked;
 }
-
 bool operator==(const ProfileStamp& a, const ProfileStamp& b) {
   if (a.exists != b.exists) return false;
   if (!a.exists) return true;

@@ -18,6 +18,7 @@
 // place in between means the lock is taken again, on that one.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -45,10 +46,11 @@ using LockWaitNote = void (*)(const char* holder, void* context);
 int lock_profile(const char* path, ProfileLock& lock, int wait_ms, LockWaitNote note = nullptr,
                  void* context = nullptr);
 
-// The holder's name takes a classic lock, which the kernel drops whenever
-// the process closes any descriptor of the file: after reading the profile,
-// it is taken again with this.
-void keep_holder_named(const ProfileLock& lock);
+// The holder's name is a classic lock, which the kernel drops whenever
+// the process closes any descriptor of the file (reading it, say): a save
+// takes it again, through its own descriptor `fd` of the file, when that is
+// the file this process locked last.
+void keep_holder_named(int fd, const struct stat& file);
 
 // Who held the lock when lock_profile last found it held: "process 1234
 // (ov5pro) of user bob", or "another program" where the holder cannot be

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <utility>
 
+#include "profile/lock.h"
 #include "profile/place.h"
 
 namespace {
@@ -408,6 +409,7 @@ int16_t save_through_kernel(const char* shown_name, const ProfilePlace& place) {
   if (const int error = open_old(Descriptor(profile_io::reopen_existing(place.file.get())), old);
       error != 0)
     return fail_for(shown_name, error);
+  keep_holder_named(old.fd.get(), old.info);
   return save_in_place(shown_name, old);
 }
 
@@ -455,6 +457,7 @@ int16_t save_profile_file(const char* path) {
     const int error =
         open_old(Descriptor(profile_io::open_existing_at(place.directory.get(), place.name)), old);
     if (error != 0) return fail_for(path, settled_cause(path, error));
+    keep_holder_named(old.fd.get(), old.info);
   }
 
   // A replacement would split a file with other names from them; in a

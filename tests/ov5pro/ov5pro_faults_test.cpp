@@ -494,3 +494,87 @@ TEST_F(Ov5proFaults, ASecondNameOfTheOldProfileThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(run.err, "ov5pro: \"OV5.PRO\": the save's own file \"" + names[1] +
                          "\" beside it could not be removed: Permission denied\n");
 }
+
+// B's ov5pro, run under strace that stops it at the first call of each
+// of `stops`, in the shared directory; its process number in $b once it
+// holds the profile's lock (of the file with inode `inode`).
+std::string stopped_writer_b(const std::string& stops, ino_t inode) {
+  const std::string b = std::to_string(user_b);
+  std::string strace = "strace -qq -o /dev/null";
+  for (size_t at = 0; at < stops.size();) {
+    const size_t end = std::min(stops.find(' ', at), stops.size());
+    strace += " -e inject=" + stops.substr(at, end - at) + ":signal=SIGSTOP:when=1";
+    at = end + 1;
+  }
+  return "(cd shared && exec " + strace + " setpriv --reuid=" + b + " --regid=" + b +
+         " --clear-groups \"$OV5PRO\" set OV5.PRO sound=off) & s=$!; "
+         // Held from here until B ends, which it cannot before it goes on.
+         "timeout 60 bash -c 'until grep -q \"OFDLCK ADVISORY  WRITE -1 [0-9a-f:]*:" +
+         std::to_string(inode) + " \" /proc/locks; do :; done' || { kill $s; exit 99; }; " +
+         "b=$(pgrep -P $s); ";
+}
+
+TEST_F(Ov5proFaults, AnotherUsersSaveStoppedUnderTheLockIsWaitedForWithinTheBoundAndNamed) {
+  // B's ov5pro is stopped in its save with the lock held, after flushing
+  // its new file: A's set waits its one second, says who holds the lock,
+  // and fails with nothing written. Then, A waiting, B goes on to its
+  // rename and stops again: the lock B holds is that of a file no longer
+  // the profile, and A saves on the new one, B's change kept.
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+  if (!can_change_users()) return;
+  if (!have_setpriv()) GTEST_SKIP() << "setpriv is not installed";
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  const std::string a_err = "/tmp/ov5pro-faults-a-" + std::to_string(::getpid());
+  const std::string a_waits = "timeout 60 bash -c 'until grep -q \"for the profile.s lock\" " +
+                              a_err + "; do :; done' || exit 98; ";
+  const struct {
+    const char* name;
+    std::string stops;
+    std::string script;  // after B holds the lock, $b its process
+    int a_status;
+    int16_t page_width;
+  } cases[] = {
+      {"stopped before its rename", "fsync",
+       "(" + as_a_in("shared", "set --wait 1 OV5.PRO page_width=100") + ") 2>" + a_err +
+           "; a=$?; kill -CONT $b",
+       1, 74},
+      {"going on to its rename while A waits", "fsync rename,renameat,renameat2",
+       "(" + as_a_in("shared", "set --wait 60 OV5.PRO page_width=100") + ") 2>" + a_err +
+           " & w=$!; " + a_waits + "kill -CONT $b; wait $w; a=$?; kill -CONT $b",
+       0, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink("shared/OV5.PRO");
+    write_file("shared/OV5.PRO", stored(), 0666);
+    ASSERT_EQ(::chown("shared/OV5.PRO", user_b, user_b), 0);
+    struct stat file {};
+    ASSERT_EQ(::stat("shared/OV5.PRO", &file), 0);
+    const ScriptRun run =
+        script(stopped_writer_b(c.stops, file.st_ino) + c.script + "; wait $s; echo \"$a $b $?\"");
+    const std::string err = slurp(a_err);
+    ::unlink(a_err.c_str());
+    std::istringstream out(run.out);
+    int a_status = -1, b_status = -1;
+    std::string b_pid;
+    out >> a_status >> b_pid >> b_status;
+    EXPECT_EQ(a_status, c.a_status) << run.out << run.err << err;
+    EXPECT_EQ(b_status, 0) << run.err;
+    const std::string holder = "process " + b_pid + " \\(ov5pro\\) of user [^ ]+";
+    const std::string waiting = "ov5pro: \"OV5.PRO\": waiting up to " +
+                                std::string(c.a_status == 0 ? "60" : "1") +
+                                " s for the profile's lock, held by " + holder + "\n";
+    EXPECT_TRUE(std::regex_match(
+        err, std::regex(waiting + (c.a_status == 0 ? ""
+                                                   : "ov5pro: cannot save \"OV5.PRO\": the "
+                                                     "profile's lock is held by " +
+                                                         holder + "\n"))))
+        << err;
+    profile = Profile{};
+    ASSERT_EQ(read_profile_file("shared/OV5.PRO", nullptr), 0);
+    EXPECT_EQ(profile.sound, 0);
+    EXPECT_EQ(profile.page_width, c.page_width);
+  }
+}
