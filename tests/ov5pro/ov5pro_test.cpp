@@ -634,6 +634,13 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
       {"copy", "a", "b", "c"},
       {"new", "-n"},
       {"diff", "--dry-run", "a", "b"},
+      {"show", "--wait", "1"},
+      {"set", "--wait", "OV5.PRO", "sound=OFF"},
+      {"set", "--wait=-1", "OV5.PRO", "sound=OFF"},
+      {"set", "--wait=86401", "OV5.PRO", "sound=OFF"},
+      {"new", "--wait", "1s"},
+      {"new", "--wait=+5"},
+      {"new", "--wait"},
   };
   // A fault in the options of a command shows the usage of that command.
   run = ov5pro({"show", "--jsn"});
@@ -641,6 +648,11 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run.err,
             "ov5pro: unknown option \"--jsn\"\n"
             "usage: ov5pro show [--json] [FILE]\n"
+            "Try 'ov5pro --help' for more information.\n");
+  run = ov5pro({"new", "--wait", "soon"});
+  EXPECT_EQ(run.err,
+            "ov5pro: --wait needs a number of seconds, 0 to 86400: \"soon\"\n"
+            "usage: ov5pro new [--force] [FILE]\n"
             "Try 'ov5pro --help' for more information.\n");
   run = ov5pro({"--frobnicate", "set", "OV5.PRO", "sound=OFF"});
   EXPECT_EQ(run.err.find("   or: "), std::string::npos) << run.err;
