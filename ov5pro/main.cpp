@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     } else if (arg == "-n" || arg == "--dry-run") {
       dry_run = true;
     } else if (arg == "--wait" || arg.substr(0, 7) == "--wait=") {
-      // Whole seconds, as sleep(1) takes them, up to a day.
+      // Whole seconds, up to a day; "--wait=5" as well.
       const std::string seconds(arg.size() > 6 ? arg.substr(7) : i + 1 < argc ? argv[++i] : "");
       char* end = nullptr;
       errno = 0;

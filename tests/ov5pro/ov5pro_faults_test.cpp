@@ -66,6 +66,10 @@ bool have_strace() {
   return ::access("/usr/bin/strace", X_OK) == 0;
 }
 
+bool have_setpriv() {
+  return ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
 class Ov5proFaults : public ProfileTest {
  protected:
   // A profile as a load leaves it, so that only the change differs.
@@ -218,7 +222,8 @@ TEST_F(Ov5proFaults, KilledAtEverySystemCallOfASaveTheNextSaveLeavesOnlyTheProfi
 TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
   // Four writers at once, each changing a setting of its own: each reads
   // the profile, changes it and saves it under the profile's lock, so that
-  // none saves over a change it never read.
+  // none saves over a change it never read. The lock is the file's, so a
+  // directory that its user cannot read (mode -wx) has it as well.
   constexpr int runs = 40;
   const std::string writers = "for run in $(seq " + std::to_string(runs) +
                               "); do "
@@ -228,32 +233,48 @@ TEST_F(Ov5proFaults, ParallelSetsOfDifferentSettingsAllLand) {
                               "  \"$OV5PRO\" set OV5.PRO label_tab=7 & c=$!; "
                               "  \"$OV5PRO\" set OV5.PRO letter_text_width=60 & d=$!; "
                               "  for writer in $a $b $c $d; do wait $writer || exit 3; done; "
-                              "  cp OV5.PRO ../run-$run.pro || exit 2; "
+                              "  cp OV5.PRO ../$PREFIX-$run.pro || exit 2; "
                               "done";
-  ASSERT_EQ(::mkdir("work", 0755), 0);
-  ASSERT_EQ(::chdir("work"), 0);
-  const ScriptRun run = script(writers);
-  ASSERT_EQ(::chdir(".."), 0);
-  ASSERT_EQ(run.status, 0) << run.err;
-  // A writer that waits long (on a busy machine) says so, and that alone.
-  std::istringstream lines(run.err);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_NE(line.find("s for the profile's lock, held by "), std::string::npos) << line;
-  int lost = 0;
-  for (int n = 1; n <= runs; ++n) {
-    SCOPED_TRACE("run " + std::to_string(n));
-    const std::string name = "run-" + std::to_string(n) + ".pro";
-    profile = Profile{};
-    ASSERT_EQ(read_profile_file(name.c_str(), nullptr), 0);
-    const bool all = profile.sound == 0 && profile.page_width == 132 && profile.label_tab == 7 &&
-                     profile.letter_text_width == 60;
-    if (!all) ++lost;
-    EXPECT_TRUE(all) << "sound " << profile.sound << ", page_width " << profile.page_width
-                     << ", label_tab " << profile.label_tab << ", letter_text_width "
-                     << profile.letter_text_width;
+  const bool two_users = ::geteuid() == 0 && have_setpriv();
+  for (const bool as_a : {false, true}) {
+    if (as_a && !two_users) continue;
+    const std::string prefix = as_a ? "wx" : "run";
+    SCOPED_TRACE(as_a ? "user A, a directory of mode -wx" : "a directory of mode 0755");
+    const std::string work = "work-" + prefix;
+    ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+    std::string command = "PREFIX=" + prefix + " bash -c " + quoted(writers);
+    if (as_a) {
+      ASSERT_EQ(::chown(".", user_a, user_a), 0);
+      ASSERT_EQ(::chown(work.c_str(), user_a, user_a), 0);
+      ASSERT_EQ(::chmod(work.c_str(), 0333), 0);
+      command = "exec setpriv --reuid=" + std::to_string(user_a) +
+                " --regid=" + std::to_string(user_a) + " --clear-groups env " + command;
+    }
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    const ScriptRun run = script(command);
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // A writer that waits long (on a busy machine) says so, and that alone.
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_NE(line.find("s for the profile's lock, held by "), std::string::npos) << line;
+    int lost = 0;
+    for (int n = 1; n <= runs; ++n) {
+      SCOPED_TRACE("run " + std::to_string(n));
+      const std::string name = prefix + "-" + std::to_string(n) + ".pro";
+      profile = Profile{};
+      ASSERT_EQ(read_profile_file(name.c_str(), nullptr), 0);
+      const bool all = profile.sound == 0 && profile.page_width == 132 && profile.label_tab == 7 &&
+                       profile.letter_text_width == 60;
+      if (!all) ++lost;
+      EXPECT_TRUE(all) << "sound " << profile.sound << ", page_width " << profile.page_width
+                       << ", label_tab " << profile.label_tab << ", letter_text_width "
+                       << profile.letter_text_width;
+    }
+    std::printf("parallel writers (%s): %d runs of 4, %d with a change lost\n",
+                as_a ? "user A, mode -wx" : "mode 0755", runs, lost);
+    EXPECT_EQ(directory_entries(work.c_str()), std::vector<std::string>{"OV5.PRO"});
   }
-  std::printf("parallel writers: %d runs of 4, %d with a change lost\n", runs, lost);
-  EXPECT_EQ(directory_entries("work"), std::vector<std::string>{"OV5.PRO"});
 }
 
 TEST_F(Ov5proFaults, ALinkAnotherUserMadeInASharedDirectoryIsNotFollowed) {
@@ -320,10 +341,6 @@ std::string as_a_in(const char* directory, const std::string& arguments) {
   return std::string("cd ") + directory + " && exec setpriv --reuid=" + std::to_string(user_a) +
          " --regid=" + std::to_string(user_a) + " --clear-groups timeout -s KILL 120 \"$OV5PRO\" " +
          arguments;
-}
-
-bool have_setpriv() {
-  return ::access("/usr/bin/setpriv", X_OK) == 0;
 }
 
 }  // namespace
