@@ -306,6 +306,8 @@ TEST_F(Ov5proFaults, ALinkAnotherUserMadeInASharedDirectoryIsNotFollowed) {
   } cases[] = {
       {"set, as A", as_a + "set OV5.PRO sound=off", 1, "ov5pro: cannot save " + cause + "\n"},
       {"new, as A", as_a + "new --force", 1, "ov5pro: cannot save " + cause + "\n"},
+      {"copy -n, as A", as_a + "copy -n ../home-a/OV5.PRO OV5.PRO", 2,
+       "ov5pro: cannot save " + cause + "; the real run would fail\n"},
       {"show, as A", as_a + "show", 2, "ov5pro: " + cause + "\n"},
       {"set, as root", "cd shared && exec \"$OV5PRO\" set OV5.PRO sound=off", 1,
        "ov5pro: cannot save " + cause + "\n"},
