@@ -13,9 +13,11 @@
 // the change goes on without the lock. Where there is no file yet (a first
 // save), or it cannot be opened for writing (the save then refuses or
 // replaces it), or its file system has no such locks, there is no lock to
-// take either. The lock is taken on the file the name leads to, and the
-// name checked again once it is held: a save that put another file in its
-// place in between means the lock is taken again, on that one.
+// take either; nor is a file of the kernel's own (the save refuses it).
+// The lock is taken on the file the name leads to, and the name checked
+// again while waiting and once the lock is held: a save that put another
+// file in its place meanwhile means the lock is taken on that one, within
+// the same wait; saves that keep replacing it end the wait as a lock held.
 #pragma once
 
 #include <sys/stat.h>
