@@ -151,7 +151,8 @@ Taken take(int fd, const ProfilePlace& place, const struct stat& locked, Wait& w
     if (asked.l_type == F_UNLCK) continue;  // let go in between
     const long waited = now_ms() - wait.start;
     const bool over = wait.wait_ms != lock_wait_forever && waited >= wait.wait_ms;
-    if (!wait.told && !over && waited >= quiet_ms) {
+    // Told once in any wait, so that a failure after it never comes unannounced.
+    if (!wait.told && wait.wait_ms != 0 && (over || waited >= quiet_ms)) {
       tell_holder(fd);
       wait.told = true;
       if (wait.note != nullptr) wait.note(holder, wait.context);

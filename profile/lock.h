@@ -35,8 +35,9 @@ struct ProfileLock {
 // How long lock_profile waits for the lock while another program holds it.
 inline constexpr int lock_wait_forever = -1;
 
-// Told once, when the lock has been found held for half a second of the
-// wait: who holds it, as lock_holder() gives it.
+// Told once in a wait that is not 0, when the lock has been found held for
+// half a second (or when the wait is over, if sooner): who holds it, as
+// lock_holder() gives it.
 using LockWaitNote = void (*)(const char* holder, void* context);
 
 // Takes the lock of the profile that `path` leads to, into `lock`, waiting
