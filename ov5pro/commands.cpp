@@ -5,6 +5,7 @@
 #include "ov5pro/commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,7 +91,10 @@ struct Load {
 void load(const char* path, Load& loaded) {
   profile = Profile{};
   reset_value_texts();
-  loaded.result = read_profile_file(opened_path(path), &loaded.report);
+  // Standard input is read from the descriptor given, pipe or file: a
+  // pipe of another user's could not be opened again by its name.
+  loaded.result = is_standard_input(path) ? read_profile_descriptor(STDIN_FILENO, &loaded.report)
+                                          : read_profile_file(path, &loaded.report);
 }
 
 bool unreadable(const Load& loaded) {
@@ -101,6 +105,7 @@ bool unreadable(const Load& loaded) {
 std::string unreadable_reason(const char* path, const Load& loaded) {
   const ProfileReadReport& r = loaded.report;
   const std::string name = shown_name(path);
+  if (!r.opened && r.error == cause_not_regular) return name + ": not a regular file; nothing read";
   if (!r.opened) return name + ": " + profile_cause_text(r.error);
   if (r.error != 0) return name + ": " + profile_cause_text(r.error);
   if (r.bytes_taken < profile_header_size)
@@ -285,6 +290,11 @@ struct Pending {
   std::string value;
 };
 
+// Longer than any assignment with its comment can be: such a line is
+// refused as it arrives, so that a runaway input costs no more memory.
+constexpr size_t max_line_bytes = 65536;
+constexpr size_t quoted_line_start = 40;
+
 // The whole of a file of assignment lines (standard input for "-").
 bool read_all(const char* path, std::string& text) {
   std::FILE* file = is_standard_input(path) ? stdin : std::fopen(path, "rb");
@@ -294,7 +304,23 @@ bool read_all(const char* path, std::string& text) {
   }
   char chunk[4096];
   size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  size_t line_start = 0;
+  int line_number = 1;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, n);
+    for (size_t i = text.size() - n; i < text.size(); ++i)
+      if (text[i] == '\n') {
+        line_start = i + 1;
+        ++line_number;
+      }
+    if (text.size() - line_start > max_line_bytes) {
+      if (file != stdin) std::fclose(file);
+      message(shown_name(path) + ": line " + std::to_string(line_number) + ": longer than " +
+              std::to_string(max_line_bytes) + " bytes, no assignment: " +
+              quoted(text.substr(line_start, quoted_line_start)) + "...; nothing written");
+      return false;
+    }
+  }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   if (file != stdin) std::fclose(file);
@@ -454,6 +480,12 @@ std::string saved_name(const char* path) {
 int conclude(const char* path, Profile* before, bool dry_run) {
   const bool unchanged = holds_already(path);
   if (dry_run) {
+    // What the real run could not write, the dry run does not promise.
+    if (const int cause = unchanged ? 0 : save_cause(path); cause != 0) {
+      message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause) +
+              "; the real run would fail");
+      return 2;
+    }
     Profile after = read_back(profile);
     const bool listed = print_assignments(before, after, true);
     if (output_failed()) return 2;
@@ -466,7 +498,11 @@ int conclude(const char* path, Profile* before, bool dry_run) {
     remove_save_leftovers(path);
     return 0;
   }
-  if (save_profile_file(path) != 0) {
+  const int16_t saved = save_profile_file(path);
+  if (save_leftover()[0] != 0)
+    message(shown_name(path) + ": the save's own file " + quoted(save_leftover()) +
+            " beside it could not be removed: " + std::strerror(save_leftover_error()));
+  if (saved != 0) {
     message(save_failure(path));
     return 1;
   }
@@ -474,10 +510,18 @@ int conclude(const char* path, Profile* before, bool dry_run) {
   return output_failed() ? 2 : 0;
 }
 
-// The profile's lock for a command that writes it, waiting for as long as
-// another program holds it; false, after saying why, when it cannot be had.
+int lock_wait_ms = default_lock_wait_seconds * 1000;
+
+void note_wait(const char* holder, void* path) {
+  message(shown_name(static_cast<const char*>(path)) + ": waiting up to " +
+          std::to_string(lock_wait_ms / 1000) + " s for the profile's lock, held by " + holder);
+}
+
+// The profile's lock for a command that writes it, waiting as long as the
+// user allows while another program holds it; false, after saying why,
+// when it cannot be had.
 bool lock_for_writing(const char* path, ProfileLock& lock) {
-  const int cause = lock_profile(path, lock, lock_wait_forever);
+  const int cause = lock_profile(path, lock, lock_wait_ms, note_wait, const_cast<char*>(path));
   if (cause == 0) return true;
   message("cannot save " + shown_name(path) + ": " + profile_cause_text(cause));
   return false;
@@ -518,6 +562,10 @@ bool apply(const std::vector<Pending>& pending, std::vector<std::string>& refusa
 
 }  // namespace
 
+void set_lock_wait(int seconds) {
+  lock_wait_ms = seconds * 1000;
+}
+
 bool output_failed() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
   message(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
@@ -556,7 +604,9 @@ int check_command(const char* path) {
   const ProfileReadReport& r = loaded.report;
   // The size only of a regular file: a pipe has none to tell.
   struct stat info {};
-  const bool sized = ::stat(opened_path(path), &info) == 0 && S_ISREG(info.st_mode);
+  const bool sized = (is_standard_input(path) ? ::fstat(STDIN_FILENO, &info)
+                                              : ::stat(opened_path(path), &info)) == 0 &&
+                     S_ISREG(info.st_mode);
   std::printf("%s: version %s", shown_name(path).c_str(), version_name(r.version));
   if (sized) std::printf(", %lld bytes", static_cast<long long>(info.st_size));
   std::printf("\n");

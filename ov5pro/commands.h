@@ -49,6 +49,12 @@ int copy_command(const char* source, const char* path, const std::vector<SetInpu
 // refused (the file exists and `force` is off) or not saved.
 int new_command(const char* path, bool force);
 
+// How long set, copy and new wait for the profile's lock while another
+// program holds it (0: not at all).
+inline constexpr int default_lock_wait_seconds = 10;
+inline constexpr int max_lock_wait_seconds = 86400;
+void set_lock_wait(int seconds);
+
 // Flushes standard output; true, after saying so, when writing it failed.
 bool output_failed();
 

@@ -90,13 +90,15 @@ _ov5pro() {
   _ov5pro_split
   local word=$_ov5pro_word
   local -a before=("${_ov5pro_words_before[@]}")
-  local command= operands=0 i after_from=0
+  local command= operands=0 i after_from=0 after_wait=0
   for ((i = 1; i < ${#before[@]}; i++)); do
     local w=${before[i]}
-    if ((after_from)); then
-      after_from=0
+    if ((after_from || after_wait)); then
+      after_from=0 after_wait=0
     elif [[ $w == --from ]]; then
       after_from=1
+    elif [[ $w == --wait ]]; then
+      after_wait=1
     elif [[ $w == -?* ]]; then
       :
     elif [[ -z $command ]]; then
@@ -109,13 +111,17 @@ _ov5pro() {
     _ov5pro_files "$word"
     return
   fi
+  # A number of seconds: nothing to offer.
+  if ((after_wait)) || [[ $word == --wait=* ]]; then
+    return
+  fi
   if [[ $word == -* ]]; then
     local options
     case $command in
       "") options=(--help --version) ;;
       show) options=(--json --help) ;;
-      set | copy) options=(-n --dry-run --from --help) ;;
-      new) options=(--force --help) ;;
+      set | copy) options=(-n --dry-run --from --wait --help) ;;
+      new) options=(--force --wait --help) ;;
       *) options=(--help) ;;
     esac
     _ov5pro_reply "$word" "" "${options[@]}"

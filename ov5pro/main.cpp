@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@ enum Option : unsigned {
   Force = 1u << 1,
   DryRun = 1u << 2,
   From = 1u << 3,
+  Wait = 1u << 4,
 };
 
 // The command line as read: the operands after the command's name, with
@@ -104,7 +107,7 @@ constexpr Command commands[] = {
      "refused, the file cannot be read whole, or the\n"
      "save failed: nothing written; with -n 0 nothing\n"
      "would change, 1 something would, 2 an error",
-     DryRun | From, run_set},
+     DryRun | From | Wait, run_set},
     {"copy", "copy [-n] SOURCE FILE [NAME=VALUE | - | --from LIST]...",
      "give FILE every setting of the profile SOURCE (any\n"
      "version; \"-\" is standard input), with the\n"
@@ -115,14 +118,14 @@ constexpr Command commands[] = {
      "2 SOURCE cannot be read whole or an assignment is\n"
      "refused: nothing written; with -n 0 nothing would\n"
      "change, 1 something would, 2 an error",
-     DryRun | From, run_copy},
+     DryRun | From | Wait, run_copy},
     {"new", "new [--force] [FILE]",
      "write the built-in defaults; an existing file is\n"
      "replaced only with --force; \"Saved FILE\" when it\n"
      "wrote",
      "0 saved, or the file holds them already; 1 the\n"
      "file exists or the save failed",
-     Force, run_new},
+     Force | Wait, run_new},
     {"help", "help [COMMAND]", "this help, or the help of one command", "0", 0, run_help},
 };
 
@@ -135,7 +138,7 @@ struct OptionName {
 };
 constexpr OptionName option_names[] = {
     {"--json", Json, false},      {"--force", Force, false}, {"-n", DryRun, false},
-    {"--dry-run", DryRun, false}, {"--from", From, true},
+    {"--dry-run", DryRun, false}, {"--from", From, true},    {"--wait", Wait, true},
 };
 
 const Command* find_command(std::string_view name) {
@@ -183,6 +186,9 @@ std::string help_text() {
       "  --json                     show: the JSON form\n"
       "  --force                    new: replace an existing file\n"
       "  --from LIST                set, copy: read assignments from the file LIST\n"
+      "  --wait SECONDS             set, copy, new: wait up to SECONDS (default 10;\n"
+      "                             0: not at all) while another program holds the\n"
+      "                             profile's lock, then fail\n"
       "  -n, --dry-run              set, copy: print the settings that would change,\n"
       "                             as diff does, each with a comment \"# was: VALUE\"\n"
       "                             that set reads past, and write nothing\n"
@@ -406,6 +412,24 @@ int main(int argc, char** argv) {
         }
         arguments.operands.push_back({true, value});
         break;
+      case Wait: {
+        // Whole seconds, up to a day.
+        const std::string seconds(value);
+        char* end = nullptr;
+        errno = 0;
+        const long wait = std::strtol(seconds.c_str(), &end, 10);
+        if (seconds.empty() || *end != 0 || errno != 0 || wait < 0 ||
+            wait > ov5pro::max_lock_wait_seconds ||
+            !std::isdigit(static_cast<unsigned char>(seconds[0]))) {
+          if (problem.empty())
+            problem = "--wait needs a number of seconds, 0 to " +
+                      std::to_string(ov5pro::max_lock_wait_seconds) + ": " +
+                      ov5pro::quoted(seconds);
+          continue;
+        }
+        ov5pro::set_lock_wait(static_cast<int>(wait));
+        break;
+      }
       default:
         break;
     }

@@ -170,6 +170,11 @@ int inspect_file_system(int fd, long& type) {
   return 0;
 }
 
+int may_create_in(int directory) {
+  if (failed(Step::Inspect)) return -1;
+  return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS);
+}
+
 // The link's own descriptor (O_PATH | O_NOFOLLOW) names it with an empty
 // path: what is read is the link whose owner was looked at, not one put in
 // its place since.
@@ -303,6 +308,11 @@ int remove_at(int directory, const char* name) {
 int lock_file(int fd, int operation) {
   if (failed(Step::Lock)) return -1;
   return ::flock(fd, operation);
+}
+
+int lock_range(int fd, int command, struct flock& range) {
+  if (failed(Step::Lock)) return -1;
+  return ::fcntl(fd, command, &range);
 }
 
 int keep_open(int fd) {

@@ -3,6 +3,7 @@
 // can break a load or a save at any step. Nothing here knows the file format.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -41,7 +42,8 @@ enum class Step : uint8_t {
   OpenPath,        // open(O_PATH) of a directory or a link on the way to the profile
   CopyAccess,      // the old file's access control list onto the new file
   CopyAttributes,  // the old file's extended attributes onto the new file
-  Lock,            // one flock(2), or the copy of a descriptor that keeps a lock held
+  Lock,            // one flock(2) or fcntl(2) lock call, or the copy of a descriptor that
+                   // keeps a lock held
 };
 inline constexpr int step_count = 23;
 
@@ -71,6 +73,9 @@ ssize_t read_some(int fd, void* buffer, size_t size, off_t offset = -1);
 int inspect_at(int directory, const char* name, struct stat& info);  // the entry itself
 int inspect_file(int fd, struct stat& info);                         // fstat
 int inspect_file_system(int fd, long& type);                         // fstatfs: f_type
+// Whether this user may make a file in the directory (faccessat, the
+// effective IDs): 0, or -1 with errno set.
+int may_create_in(int directory);
 ssize_t read_link(int link, char* buffer, size_t size);  // the link open_path(..., false) gave
 // A descriptor of the directory or link of that name (O_PATH), for the
 // calls here to look names up in; a symbolic link is followed only when
@@ -106,6 +111,9 @@ int close_file(int fd);  // an interrupted close still closed the file
 // flock(2) with `operation` (LOCK_EX, LOCK_SH, LOCK_NB); interrupted calls
 // are not retried here.
 int lock_file(int fd, int operation);
+// fcntl(2) with a record-lock command (F_OFD_SETLK, F_OFD_GETLK, F_SETLK,
+// F_GETLK) and its range.
+int lock_range(int fd, int command, struct flock& range);
 // A second descriptor of the same open file: while it is open, a lock taken
 // through `fd` stays held whatever becomes of `fd`.
 int keep_open(int fd);

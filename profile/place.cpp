@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "profile/lock.h"
+
 namespace {
 
 using profile_io::Descriptor;
@@ -180,8 +182,16 @@ const char* profile_cause_text(int cause) {
       return "Not a regular file";
     case cause_planted_link:
       return "a link another user made in a shared directory; not followed";
-    case cause_locked:
-      return "another program holds the profile's lock";
+    case cause_locked: {
+      static char text[200];
+      std::snprintf(text, sizeof text, "the profile's lock is held by %s", lock_holder());
+      return text;
+    }
+    case cause_kernel_file:
+      return "a file of the kernel's own (proc, sysfs), not a profile";
+    case cause_shared_names:
+      return "the file has other names, and in a shared directory another user may have made "
+             "one to have it written through";
     default:
       return std::strerror(cause);
   }
@@ -195,8 +205,34 @@ int find_profile_place(const char* path, ProfilePlace& place) {
     const int cause = walk_to_place(path, place);
     if (cause != 0 || !place.exists || place.file.is_open()) return cause;
     const int kernel = kernel_agrees(path, place);
-    if ((kernel != EAGAIN && kernel != ENOENT) || attempt == max_walks) return kernel;
+    if (kernel == 0) return 0;
+    if ((kernel != EAGAIN && kernel != ENOENT) || attempt == max_walks)
+      return settled_cause(path, kernel);
   }
+}
+
+int settled_cause(const char* path, int cause) {
+  if (cause != ELOOP && cause != EACCES && cause != EAGAIN) return cause;
+  ProfilePlace again;
+  return walk_to_place(path, again) == cause_planted_link ? cause_planted_link : cause;
+}
+
+int kernel_file_check(const ProfilePlace& place) {
+  const int fd = place.file.is_open() ? place.file.get() : place.directory.get();
+  long type = 0;
+  if (profile_io::inspect_file_system(fd, type) != 0) return errno;
+  return type == PROC_SUPER_MAGIC || type == SYSFS_MAGIC || type == DEBUGFS_MAGIC ||
+                 type == CGROUP_SUPER_MAGIC || type == CGROUP2_SUPER_MAGIC ||
+                 type == SECURITYFS_MAGIC || type == TRACEFS_MAGIC || type == BPF_FS_MAGIC
+             ? cause_kernel_file
+             : 0;
+}
+
+bool in_shared_directory(const ProfilePlace& place) {
+  struct stat info {};
+  constexpr mode_t shared = S_ISVTX | S_IWOTH;
+  return place.directory.is_open() && profile_io::inspect_file(place.directory.get(), info) == 0 &&
+         (info.st_mode & shared) == shared;
 }
 
 int open_place_for_reading(const ProfilePlace& place, bool waiting) {

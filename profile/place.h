@@ -17,8 +17,16 @@ inline constexpr int cause_not_regular = -1;  // the name is there, but no regul
 // the directory's owner. It is refused whatever fs.protected_symlinks says.
 inline constexpr int cause_planted_link = -2;
 inline constexpr int cause_locked = -3;  // another program holds the profile's lock
+// A file of a file system of the kernel's own (proc, sysfs): its "file" is
+// a setting of the kernel, which a write changes.
+inline constexpr int cause_kernel_file = -4;
+// A file of more than one name in a sticky directory that anyone may write
+// to: another user may have made one of them, to have a save write through
+// it to a file of the user's, or of root's, elsewhere.
+inline constexpr int cause_shared_names = -5;
 
-// A cause as a message shows it: strerror's text for an errno value.
+// A cause as a message shows it: strerror's text for an errno value; the
+// lock's names its holder (lock.h's lock_holder).
 const char* profile_cause_text(int cause);
 
 struct ProfilePlace {
@@ -37,6 +45,19 @@ struct ProfilePlace {
 // the causes above). A missing last name is no failure: the place is where
 // the file would be made, and `exists` is false.
 int find_profile_place(const char* path, ProfilePlace& place);
+
+// The cause a failure of the kernel's own walk or of an open that follows
+// no link (ELOOP, EACCES, EAGAIN) stands for: a link planted in a shared
+// directory on the way, put there while the walk was made, where a walk
+// made again finds one; otherwise `cause` itself.
+int settled_cause(const char* path, int cause);
+
+// Whether the place is on a file system of the kernel's own: 0, or
+// cause_kernel_file, or the errno value of a failed look.
+int kernel_file_check(const ProfilePlace& place);
+
+// Whether the place's directory is sticky and writable by all.
+bool in_shared_directory(const ProfilePlace& place);
 
 // The profile at the place, opened for reading (non-blocking unless
 // `waiting`, as profile_io's open_read and open_read_waiting): the

@@ -3,6 +3,8 @@
 // of its row, which need not be the field's built-in default.
 #include "profile/reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -229,26 +231,40 @@ int16_t read_fixed_text(char* buffer, int16_t size, ProfileFile& file) {
   return take_fixed_text(source, buffer, static_cast<uint16_t>(size)) ? 1 : -1;
 }
 
+namespace {
+
+int16_t fail_to_open(int cause, ProfileReadReport* report) {
+  if (report != nullptr) {
+    *report = ProfileReadReport{};
+    report->error = cause;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int16_t read_profile_file(const char* path, ProfileReadReport* report) {
-  // A tool is given the file by name on purpose, a pipe included: it waits
-  // for the writer.
+  // A name in a directory is opened without waiting, and only a regular
+  // file is read: a FIFO or a device that another user put there would
+  // hang the reader. A file the caller holds open, reached through the
+  // kernel's own links (/dev/fd/3, a shell's <(...)), is the caller's own,
+  // and a pipe there is read as its writer writes.
   ProfilePlace place;
-  int cause = find_profile_place(path, place);
-  ProfileFile file{-1};
-  if (cause == 0) {
-    file.fd = open_place_for_reading(place, true);
-    if (file.fd < 0) cause = errno;
-  }
-  if (cause != 0) {
-    if (report != nullptr) {
-      *report = ProfileReadReport{};
-      report->error = cause;
-    }
-    return -1;
-  }
+  if (const int cause = find_profile_place(path, place); cause != 0)
+    return fail_to_open(cause, report);
+  const bool own = place.file.is_open();
+  profile_io::Descriptor fd(open_place_for_reading(place, own));
+  if (!fd.is_open()) return fail_to_open(settled_cause(path, errno), report);
+  struct stat info {};
+  if (profile_io::inspect_file(fd.get(), info) != 0) return fail_to_open(errno, report);
+  if (!own && !S_ISREG(info.st_mode)) return fail_to_open(cause_not_regular, report);
+  return read_profile_descriptor(fd.get(), report);
+}
+
+int16_t read_profile_descriptor(int fd, ProfileReadReport* report) {
+  ProfileFile file{fd};
   const int16_t result = parse_profile_items(file, report);
   if (report != nullptr) report->opened = true;
-  profile_io::close_file(file.fd);
   return result;
 }
 

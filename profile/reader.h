@@ -56,7 +56,12 @@ const ProfileStamp& start_profile_stamp();
 
 // The same read of any file, without any message: for tools that report on
 // a profile themselves. `report` may be null.
+// A name that leads to no regular file is not read (cause_not_regular),
+// unless it is one of the kernel's links to a file the caller holds open.
 int16_t read_profile_file(const char* path, ProfileReadReport* report);
+// The same read of a file already open (standard input, as it was given):
+// read from where it stands, and left open.
+int16_t read_profile_descriptor(int fd, ProfileReadReport* report);
 
 // Reads the header and the items of the open file into the profile: 0, or
 // -1 when the header is short or foreign, or a read failed.

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <utility>
 
+#include "profile/lock.h"
 #include "profile/place.h"
 
 namespace {
@@ -38,6 +39,16 @@ bool flush_unsupported(int error) {
 }
 
 char cause[PATH_MAX + 128] = "";
+char leftover[NAME_MAX + 1] = "";
+int leftover_error = 0;
+
+// A name of the save's own that could not be removed: told, so that the
+// user can remove it (the next save removes it too, where it can).
+void remove_own(int directory, const char* name) {
+  if (profile_io::remove_at(directory, name) == 0 || errno == ENOENT) return;
+  leftover_error = errno;
+  std::snprintf(leftover, sizeof leftover, "%s", name);
+}
 
 // A name too long to repeat whole is cut, not the reason behind it.
 int16_t fail_with(const char* shown_name, const char* reason) {
@@ -193,13 +204,23 @@ int open_old(Descriptor fd, OldFile& old) {
   return 0;
 }
 
-// The way in place: the new bytes over the old ones, flushed, and only then
-// a longer file cut to them. Until the cut, the bytes behind are the old
-// file's own, so that what a failure has to write back is no more than the
-// bytes the new ones covered: a file of any size is rewritten with a 467-byte
-// buffer. Once the new bytes are on disk the profile is saved: a flush of
-// the cut that fails leaves at worst the old bytes behind the last item,
-// which no reader takes.
+// The mode the old file had, where a write cleared its set-ID bits and the
+// user may set it again (its owner, or root); best effort otherwise.
+void restore_mode(const OldFile& old) {
+  struct stat now {};
+  if (profile_io::inspect_file(old.fd.get(), now) == 0 &&
+      (now.st_mode & 07777) != (old.info.st_mode & 07777))
+    profile_io::set_mode(old.fd.get(), old.info.st_mode & 07777);
+}
+
+// The way in place: a longer file cut to the new length first, then the
+// new bytes over the old ones, flushed. A save killed at any step leaves
+// the old settings (the cut keeps every byte a reader takes of the old
+// file) or the new, never new bytes with an old tail behind them. A
+// failure writes back what the new bytes covered: a file of any size is
+// rewritten with a 467-byte buffer, and only bytes behind the last item,
+// which no reader takes, can be lost. A write by anyone but root clears the
+// file's set-ID bits: its owner sets its mode again.
 int16_t save_in_place(const char* shown_name, const OldFile& old) {
   const int fd = old.fd.get();
   const off_t old_size = old.info.st_size;
@@ -212,18 +233,19 @@ int16_t save_in_place(const char* shown_name, const OldFile& old) {
   if (profile_io::read_full(fd, covered, covered_size, 0) != static_cast<ssize_t>(covered_size))
     return fail_for(shown_name, errno != 0 ? errno : EIO);
   const bool longer = old_size > static_cast<off_t>(sizeof image);
+  if (longer && (profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) != 0 ||
+                 profile_io::flush_file(fd) != 0))
+    return fail_for(shown_name, errno);
 
-  int error = 0;
-  if (profile_io::write_full(fd, image, sizeof image, 0) != 0 || profile_io::flush_file(fd) != 0 ||
-      (longer && profile_io::truncate_to(fd, static_cast<off_t>(sizeof image)) != 0)) {
-    error = errno;
-  } else {
-    if (longer) profile_io::flush_file(fd);
+  if (profile_io::write_full(fd, image, sizeof image, 0) == 0 && profile_io::flush_file(fd) == 0) {
+    restore_mode(old);
     return 0;
   }
+  const int error = errno;
   if (profile_io::write_full(fd, covered, covered_size, 0) == 0 &&
       (longer || profile_io::truncate_to(fd, old_size) == 0))
     profile_io::flush_file(fd);
+  restore_mode(old);
   return fail_for(shown_name, error);
 }
 
@@ -246,7 +268,7 @@ struct NewFile {
 
   void discard() {
     fd.reset();
-    if (name[0] != 0) profile_io::remove_at(directory, name);
+    if (name[0] != 0) remove_own(directory, name);
     name[0] = 0;
     keeps_mark.reset();
   }
@@ -334,7 +356,7 @@ struct KeptOld {
   KeptOld(const KeptOld&) = delete;
   KeptOld& operator=(const KeptOld&) = delete;
   ~KeptOld() {
-    if (name[0] != 0) profile_io::remove_at(directory, name);
+    if (name[0] != 0) remove_own(directory, name);
   }
 };
 
@@ -387,6 +409,7 @@ int16_t save_through_kernel(const char* shown_name, const ProfilePlace& place) {
   if (const int error = open_old(Descriptor(profile_io::reopen_existing(place.file.get())), old);
       error != 0)
     return fail_for(shown_name, error);
+  keep_holder_named(old.fd.get(), old.info);
   return save_in_place(shown_name, old);
 }
 
@@ -394,6 +417,14 @@ int16_t save_through_kernel(const char* shown_name, const ProfilePlace& place) {
 
 const char* save_error() {
   return cause;
+}
+
+const char* save_leftover() {
+  return leftover;
+}
+
+int save_leftover_error() {
+  return leftover_error;
 }
 
 void encode_profile(const Profile& source, unsigned char (&image)[profile_file_size]) {
@@ -412,8 +443,10 @@ int16_t write_profile_items(ProfileFile& file) {
 }
 
 int16_t save_profile_file(const char* path) {
+  leftover[0] = 0;
   ProfilePlace place;
   if (const int error = find_profile_place(path, place); error != 0) return fail_for(path, error);
+  if (const int error = kernel_file_check(place); error != 0) return fail_for(path, error);
   if (place.file.is_open()) return save_through_kernel(path, place);
   if (place.exists && S_ISDIR(place.info.st_mode)) return fail_for(path, EISDIR);
   // Before the old file's links are counted: a killed save's second name
@@ -423,11 +456,16 @@ int16_t save_profile_file(const char* path) {
   if (place.exists) {
     const int error =
         open_old(Descriptor(profile_io::open_existing_at(place.directory.get(), place.name)), old);
-    if (error != 0) return fail_for(path, error);
+    if (error != 0) return fail_for(path, settled_cause(path, error));
+    keep_holder_named(old.fd.get(), old.info);
   }
 
-  // A replacement would split a file with other names from them.
-  if (old.exists() && old.info.st_nlink > 1) return save_in_place(path, old);
+  // A replacement would split a file with other names from them; in a
+  // shared directory one of them may be another user's plant.
+  if (old.exists() && old.info.st_nlink > 1) {
+    if (in_shared_directory(place)) return fail_for(path, cause_shared_names);
+    return save_in_place(path, old);
+  }
   NewFile fresh(place.directory.get());
   if (const int error = create_new_file(place, old.exists(), fresh); error != 0)
     return in_place_or_fail(path, old, error);
@@ -448,6 +486,28 @@ int16_t save_profile_file(const char* path) {
 void remove_save_leftovers(const char* path) {
   ProfilePlace place;
   if (find_profile_place(path, place) == 0 && !place.file.is_open()) remove_leftovers(place);
+}
+
+int save_cause(const char* path) {
+  ProfilePlace place;
+  if (const int error = find_profile_place(path, place); error != 0) return error;
+  if (const int error = kernel_file_check(place); error != 0) return error;
+  if (!place.exists) {
+    if (profile_io::may_create_in(place.directory.get()) != 0) return errno;
+    return 0;
+  }
+  if (!place.file.is_open() && S_ISDIR(place.info.st_mode)) return EISDIR;
+  if (!S_ISREG(place.info.st_mode)) return cause_not_regular;
+  OldFile old;
+  const int error =
+      open_old(Descriptor(place.file.is_open()
+                              ? profile_io::reopen_existing(place.file.get())
+                              : profile_io::open_existing_at(place.directory.get(), place.name)),
+               old);
+  if (error != 0) return settled_cause(path, error);
+  if (!place.file.is_open() && old.info.st_nlink > 1 && in_shared_directory(place))
+    return cause_shared_names;
+  return 0;
 }
 
 int16_t save_profile() {

@@ -20,6 +20,12 @@ int16_t save_profile();
 // "cannot save OV5.PRO: Permission denied"; empty before any failure.
 const char* save_error();
 
+// After a save, the name of a file of its own beside the profile that it
+// could not remove (its new file, or the old one kept under a second name),
+// empty when none was left; and the errno value of the failed removal.
+const char* save_leftover();
+int save_leftover_error();
+
 // The same save to any path, without the message on standard output: for
 // tools that report a failure themselves. save_error() names `path`.
 int16_t save_profile_file(const char* path);
@@ -29,6 +35,12 @@ int16_t save_profile_file(const char* path);
 // for a run that finds the profile holding what it would write, and saves
 // nothing. It needs the profile's lock, as a save does. Best effort.
 void remove_save_leftovers(const char* path);
+
+// What a save of `path` would meet before it writes anything, for a dry
+// run that must say whether the save could be made: 0, or the cause, as
+// save_error() would tell it (place.h's, or an errno value). Nothing is
+// written; an existing file is opened for writing and closed.
+int save_cause(const char* path);
 
 // The header and the 75 rows of the profile, one write each: 0, or -1 at
 // the first failed write.

@@ -174,7 +174,7 @@ SaveOutcome save_under_lock() {
       return SaveOutcome::Failed;
     }
     if (!(now == saves.seen)) {
-      lock.directory.reset();
+      lock.file.reset();
       if (ask_question(changed_question, sizeof changed_question - 1) != KeyY)
         return SaveOutcome::NotWanted;
       saves.seen = now;

@@ -655,6 +655,13 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
       {"copy", "a", "b", "c"},
       {"new", "-n"},
       {"diff", "--dry-run", "a", "b"},
+      {"show", "--wait", "1"},
+      {"set", "--wait", "OV5.PRO", "sound=OFF"},
+      {"set", "--wait=-1", "OV5.PRO", "sound=OFF"},
+      {"set", "--wait=86401", "OV5.PRO", "sound=OFF"},
+      {"new", "--wait", "1s"},
+      {"new", "--wait=+5"},
+      {"new", "--wait"},
   };
   // A fault in the options of a command shows the usage of that command.
   run = ov5pro({"show", "--jsn"});
@@ -662,6 +669,11 @@ TEST_F(Ov5pro, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run.err,
             "ov5pro: unknown option \"--jsn\"\n"
             "usage: ov5pro show [--json] [FILE]\n"
+            "Try 'ov5pro --help' for more information.\n");
+  run = ov5pro({"new", "--wait", "soon"});
+  EXPECT_EQ(run.err,
+            "ov5pro: --wait needs a number of seconds, 0 to 86400: \"soon\"\n"
+            "usage: ov5pro new [--force] [FILE]\n"
             "Try 'ov5pro --help' for more information.\n");
   run = ov5pro({"--frobnicate", "set", "OV5.PRO", "sound=OFF"});
   EXPECT_EQ(run.err.find("   or: "), std::string::npos) << run.err;
@@ -897,6 +909,19 @@ TEST_F(Ov5pro, SetReadsAssignmentLinesInTheirPlaceFromStandardInputAndFiles) {
   run = ov5pro({"set", "OV5.PRO", "-"}, {"\xef\xbb\xbfsound=OFF\r\n"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(get16(read_file("OV5.PRO"), row_named("sound").offset), 0);
+}
+
+// A line longer than any assignment is refused as it arrives, quoted by
+// its start only: a runaway input is no message of megabytes.
+TEST_F(Ov5pro, ALineLongerThanAnyAssignmentIsRefusedByItsStart) {
+  write_file("OV5.PRO", defaults_image());
+  const Bytes held = read_file("OV5.PRO");
+  const std::string input = "sound=OFF\n" + std::string(300000, 'x') + "\n";
+  const Outcome run = ov5pro({"set", "OV5.PRO", "-"}, {input});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ov5pro: standard input: line 2: longer than 65536 bytes, no assignment: \"" +
+                         std::string(40, 'x') + "\"...; nothing written\n");
+  EXPECT_EQ(read_file("OV5.PRO"), held);
 }
 
 TEST_F(Ov5pro, ShowAndCheckReadTheProfileFromStandardInput) {
@@ -1344,6 +1369,14 @@ TEST_F(Ov5pro, AFileThatHoldsWhatACommandWouldWriteIsLeftUntouched) {
     EXPECT_EQ(read_file(name), held);
     expect_untouched(name, before);
   }
+  // The same bytes with more behind them are not what a save writes: the
+  // file is cut to its 467 bytes.
+  Bytes longer = image;
+  longer.resize(600, 0x1A);
+  write_file("LONGER.PRO", longer);
+  EXPECT_EQ(ov5pro({"set", "LONGER.PRO"}).status, 0);
+  EXPECT_EQ(read_file("LONGER.PRO"), image);
+  ::unlink("LONGER.PRO");
   // Against that, a change is written.
   backdate("OV5.PRO");
   const Stamp before = stamp_of("OV5.PRO");
@@ -1495,6 +1528,7 @@ TEST_F(Ov5pro, AFileToWriteThatIsNoRegularFileIsRefusedAsSuch) {
       {{"copy", "OV5.PRO", "FIFO"}, "FIFO", 1},
       {{"copy", "OV5.PRO", "/dev/stdin"}, "/dev/stdin", 1},
       {{"new", "--force", "DIR"}, "DIR", 1},
+      {{"copy", "-n", "OV5.PRO", "/dev/null"}, "/dev/null", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.name);
@@ -1504,6 +1538,20 @@ TEST_F(Ov5pro, AFileToWriteThatIsNoRegularFileIsRefusedAsSuch) {
               "ov5pro: \"" + std::string(c.name) + "\": not a regular file; nothing written\n");
   }
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"DIR", "FIFO", "OV5.PRO"}));
+  // A regular file of proc is a setting of the kernel's (this one the
+  // process's own name): refused before anything is written, dry run or not.
+  const std::string kernel =
+      "ov5pro: cannot save \"/proc/self/comm\": a file of the kernel's own "
+      "(proc, sysfs), not a profile";
+  const Outcome dry = ov5pro({"copy", "-n", "OV5.PRO", "/proc/self/comm"});
+  EXPECT_EQ(dry.status, 2);
+  EXPECT_EQ(dry.err,
+            "ov5pro: \"/proc/self/comm\": not a profile: 7 bytes, fewer than its 10-byte header; "
+            "copy would replace it whole\n" +
+                kernel + "; the real run would fail\n");
+  const Outcome real = ov5pro({"new", "--force", "/proc/self/comm"});
+  EXPECT_EQ(real.status, 1);
+  EXPECT_EQ(real.err, kernel + "\n");
 }
 
 // "Saved FILE" on standard output exactly when set, copy or new wrote the

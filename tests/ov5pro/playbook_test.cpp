@@ -101,9 +101,9 @@ TEST(Playbook, TheExampleConvergesChecksWithoutWritingAndReportsAFailedInstallat
   const Stamp holds = stamp(dir / "holds/OV5.PRO");
 
   CommandResult r = run("--check --diff", "check mode");
-  EXPECT_EQ(r.status, 0) << r.output;  // a dry run cannot tell a missing directory
+  EXPECT_EQ(r.status, 2) << r.output;  // a dry run tells a save that would fail
   EXPECT_EQ(recap(r.output),
-            (std::map<std::string, std::string>{{"broken", "changed=1 failed=0"},
+            (std::map<std::string, std::string>{{"broken", "changed=0 failed=1"},
                                                 {"defaults", "changed=1 failed=0"},
                                                 {"holds", "changed=0 failed=0"},
                                                 {"missing", "changed=1 failed=0"}}))

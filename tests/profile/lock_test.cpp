@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "profile/place.h"
 #include "support/profile_fixture.h"
@@ -20,38 +23,137 @@ namespace {
 
 class LockTest : public ProfileTest {};
 
-TEST_F(LockTest, AnotherProgramsLockIsWaitedForAndThenTaken) {
+TEST_F(LockTest, AnotherWritersLockIsWaitedForNamedAndThenTaken) {
   ASSERT_EQ(::mkdir("real", 0755), 0);
   write_file("real/OV5.PRO", image_of(Profile{}));
-  // Two names of one profile: the same lock, as it is the directory's.
+  // Two names of one profile: the same lock, as it is the file's.
   ASSERT_EQ(::symlink("real/OV5.PRO", "OV5.PRO"), 0);
-  LockHolder other({"real"}, LOCK_EX);
+  LockHolder other({"real/OV5.PRO"}, hold_profile_lock);
   ASSERT_TRUE(other.held());
-  for (const char* name : {"OV5.PRO", "real/OV5.PRO", "real/FIRST.PRO"}) {
+  for (const char* name : {"OV5.PRO", "real/OV5.PRO"}) {
     SCOPED_TRACE(name);
     ProfileLock lock;
     EXPECT_EQ(lock_profile(name, lock, 0), cause_locked);
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(lock_profile(name, lock, 30), cause_locked);
+    EXPECT_FALSE(lock.held());
+    const std::string holder = lock_holder();
+    EXPECT_EQ(holder.rfind("process ", 0), 0u) << holder;
+    EXPECT_NE(holder.find(" of user root"), std::string::npos) << holder;
+    EXPECT_EQ(profile_cause_text(cause_locked), "the profile's lock is held by " + holder);
   }
-  // A directory of its own is another lock.
-  ProfileLock elsewhere;
-  EXPECT_EQ(lock_profile("ELSEWHERE.PRO", elsewhere, 0), 0);
-  EXPECT_TRUE(elsewhere.held());
+  // No file yet, no lock to take: a first save replaces nothing.
+  ProfileLock first;
+  EXPECT_EQ(lock_profile("real/FIRST.PRO", first, 0), 0);
+  EXPECT_FALSE(first.held());
 
   other.let_go();
   ProfileLock lock;
   EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
   EXPECT_TRUE(lock.held());
-  EXPECT_STREQ(profile_cause_text(cause_locked), "another program holds the profile's lock");
 }
 
-TEST_F(LockTest, ADirectoryThatCannotBeReadHasNoLockToTake) {
+TEST_F(LockTest, NoReadersLockOfTheFileOrItsDirectoryStallsAWriter) {
+  write_file("OV5.PRO", image_of(Profile{}));
+  const struct {
+    const char* name;
+    const char* path;
+    int operation;
+    bool held;  // whether the writer holds the lock beside it
+  } cases[] = {
+      {"shared flock of the directory", ".", LOCK_SH, true},
+      {"exclusive flock of the directory", ".", LOCK_EX, true},
+      {"shared flock of the file", "OV5.PRO", LOCK_SH, true},
+      {"exclusive flock of the file", "OV5.PRO", LOCK_EX, true},
+      {"read lock of the file", "OV5.PRO", hold_ofd_read, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockHolder reader({c.path}, c.operation);
+    ASSERT_TRUE(reader.held());
+    ProfileLock lock;
+    EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
+    EXPECT_EQ(lock.held(), c.held);
+  }
+}
+
+TEST_F(LockTest, EveryFailedCallOfTheLockEndsItWithTheLockHeldOrNone) {
+  // Each call that taking the lock makes, failed in turn (and interrupted),
+  // with the lock free and with another writer holding it: the lock is
+  // held only where 0 was returned, and the wait always ends.
+  using profile_io::Step;
+  write_file("OV5.PRO", image_of(Profile{}));
+  int faults = 0, held = 0, refused = 0;
+  for (const bool other_writer : {false, true}) {
+    SCOPED_TRACE(other_writer ? "another writer holds it" : "free");
+    std::unique_ptr<LockHolder> other;
+    if (other_writer)
+      other = std::make_unique<LockHolder>(std::vector<std::string>{"OV5.PRO"}, hold_profile_lock);
+    profile_io::clear_faults();
+    {
+      ProfileLock lock;
+      EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), other_writer ? cause_locked : 0);
+    }
+    int counts[profile_io::step_count];
+    for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
+    for (int s = 0; s < profile_io::step_count; ++s) {
+      for (int call = 1; call <= counts[s]; ++call) {
+        for (const int error : {EIO, EINTR}) {
+          SCOPED_TRACE(std::string(profile_io::step_name(Step(s))) + " call " +
+                       std::to_string(call) + ", " + std::strerror(error));
+          profile_io::clear_faults();
+          profile_io::fail_call(Step(s), call, error);
+          ProfileLock lock;
+          const int cause = lock_profile("OV5.PRO", lock, 0);
+          ++faults;
+          if (cause != 0) {
+            ++refused;
+            EXPECT_FALSE(lock.held());
+          }
+          if (lock.held()) ++held;
+          // Whatever the failure, another writer's lock is never taken.
+          if (other_writer) {
+            EXPECT_FALSE(lock.held());
+          }
+        }
+      }
+    }
+  }
+  profile_io::clear_faults();
+  std::printf("lock fault walk: %d failed calls, %d with the lock held, %d refused\n", faults, held,
+              refused);
+}
+
+TEST_F(LockTest, AFailedWalkOrOpenThatAPlantedLinkExplainsIsToldAsThat) {
+  // The kernel's walk refusing a link (EACCES), an open without links
+  // meeting one (ELOOP), a path that kept changing (EAGAIN): where a walk
+  // made again finds another user's link in a shared directory, that is
+  // the cause told; elsewhere the error stands.
+  if (!can_change_users()) return;
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  write_file("OV5.PRO", image_of(Profile{}));
+  ASSERT_EQ(
+      as_user(user_b, [] { return std::to_string(::symlink("../OV5.PRO", "shared/OV5.PRO")); }),
+      "0");
+  for (const int error : {ELOOP, EACCES, EAGAIN}) {
+    SCOPED_TRACE(std::strerror(error));
+    EXPECT_EQ(settled_cause("shared/OV5.PRO", error), cause_planted_link);
+    EXPECT_EQ(settled_cause("OV5.PRO", error), error);
+  }
+  EXPECT_EQ(settled_cause("shared/OV5.PRO", EIO), EIO);
+}
+
+TEST_F(LockTest, AProfileInADirectoryThatCannotBeReadIsLockedAllTheSame) {
   if (!become_ordinary_user()) return;
+  write_file("OV5.PRO", image_of(Profile{}));
   ASSERT_EQ(::chmod(".", 0333), 0);
   ProfileLock lock;
   EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), 0);
-  EXPECT_FALSE(lock.held());
+  EXPECT_TRUE(lock.held());
+  ProfileLock second;
+  EXPECT_EQ(lock_profile("OV5.PRO", second, 0), cause_locked);
   ASSERT_EQ(::chmod(".", 0755), 0);
 }
 
@@ -72,6 +174,29 @@ TEST_F(LockTest, TheStampChangesWithTheFileAndNotWithoutIt) {
   ASSERT_EQ(profile_stamp("OV5.PRO", replaced), 0);
   EXPECT_FALSE(first == replaced);
   EXPECT_EQ(profile_stamp("missing/OV5.PRO", none), ENOENT);
+}
+
+TEST_F(LockTest, AFileRewrittenInPlaceWithinTheSameSecondHasAnotherStamp) {
+  // Another program rewrites the profile in place, to the same size, in the
+  // second it was read: only the nanoseconds of its time tell.
+  write_file("OV5.PRO", image_of(Profile{}));
+  const timespec read_at[2] = {{1700000000, 100}, {1700000000, 100}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "OV5.PRO", read_at, 0), 0);
+  ProfileStamp seen, now;
+  ASSERT_EQ(profile_stamp("OV5.PRO", seen), 0);
+  Profile changed;
+  changed.sound = 0;
+  const Bytes bytes = image_of(changed);
+  const int fd = ::open("OV5.PRO", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  const timespec written_at[2] = {{1700000000, 900}, {1700000000, 900}};
+  ASSERT_EQ(::futimens(fd, written_at), 0);
+  ::close(fd);
+  ASSERT_EQ(profile_stamp("OV5.PRO", now), 0);
+  EXPECT_EQ(now.size, seen.size);
+  EXPECT_EQ(now.modified.tv_sec, seen.modified.tv_sec);
+  EXPECT_FALSE(now == seen);
 }
 
 TEST_F(LockTest, TheProfileIsFoundWhileAnotherProgramKeepsSavingOverIt) {

@@ -4,6 +4,7 @@
 // error and to row 24, the user's changes stay to be saved again, and
 // leaving without a good save ends with status 1; a good save with 0.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +346,40 @@ TEST_F(SaveExitTest, ALinkAnotherUserMadeInASharedDirectoryIsSaidSoAndNotFollowe
                       "ov5setup: cannot save OV5.PRO: a link another user made in a shared "
                       "directory; not followed\n");
   EXPECT_EQ(read_file("notes.txt"), (Bytes{'A', '\n'}));
+}
+
+TEST_F(SaveExitTest, OnlyAnotherWritersLockStopsASaveAfterItsWaitAndIsNamed) {
+  // A reader's lock of any kind, of the directory or of the file, is no
+  // writer's: the save goes on. Another writer's holds it for 5 seconds,
+  // and then the save fails naming the holder.
+  const struct {
+    const char* name;
+    const char* path;
+    int operation;
+    bool saved;
+  } cases[] = {
+      {"a shared flock of the directory", ".", LOCK_SH, true},
+      {"an exclusive flock of the directory", ".", LOCK_EX, true},
+      {"an exclusive flock of the file", "OV5.PRO", LOCK_EX, true},
+      {"a read lock of the file", "OV5.PRO", hold_ofd_read, true},
+      {"another writer's lock", "OV5.PRO", hold_profile_lock, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("OV5.PRO", image_of(Profile{}));
+    const Bytes before = read_file("OV5.PRO");
+    LockHolder other({c.path}, c.operation);
+    ASSERT_TRUE(other.held());
+    const Outcome run = run_and_save(c.saved ? save_keys : save_fails_keys);
+    other.let_go();
+    EXPECT_EQ(run.status, c.saved ? 0 : 1) << run.err;
+    if (c.saved) continue;
+    EXPECT_EQ(read_file("OV5.PRO"), before);
+    const std::string lead =
+        "ov5setup: cannot save OV5.PRO: the profile's lock is held by process ";
+    EXPECT_EQ(run.err.rfind(lead, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(") of user root\n"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(SaveExitTest, TheSavedLineShowsControlCharactersOfItsPathEscaped) {

@@ -257,7 +257,8 @@ bool save_goes_through(Step step, int call, bool in_place) {
     case Step::Create:
       return true;
     case Step::Inspect:
-      return call > 3;
+      // The walk's two looks, the file system's, then the old file's.
+      return call > 4;
     case Step::Close:
       // The second is the new file's, after the descriptor of the kernel's
       // own walk to the old one.
@@ -327,6 +328,7 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
     arm(base);
     ASSERT_EQ(save_profile(), 0);
     ASSERT_EQ(read_file("OV5.PRO"), fresh);
+    EXPECT_STREQ(save_leftover(), "");
     int counts[profile_io::step_count];
     for (int s = 0; s < profile_io::step_count; ++s) counts[s] = profile_io::call_count(Step(s));
     EXPECT_EQ(counts[int(Step::Write)], in_place ? 1 : 76);
@@ -355,6 +357,8 @@ TEST_F(WriterTest, EveryFailurePointLeavesThePreviousProfileIntact) {
             const Names names = directory_entries();
             ASSERT_EQ(names.size(), 2u);
             EXPECT_EQ(read_file(names[1].c_str()), old);  // behind "OV5.PRO" in order
+            EXPECT_EQ(save_leftover(), names[1]);
+            EXPECT_EQ(save_leftover_error(), EIO);
             ::unlink(names[1].c_str());
           }
         } else {
@@ -712,21 +716,23 @@ TEST_F(WriterTest, ReadOnlyDirectoryRewritesAWritableProfileInPlace) {
 
 TEST_F(WriterTest, AFailedRewriteInPlaceBringsBackALongerFileWhole) {
   // A profile with bytes behind its last item (a DOS copy padded to its
-  // block) is read as any other. A rewrite in place cuts it only once the
-  // new bytes are on disk: a failure before that gives back every byte of
-  // it; a flush of the cut that fails leaves the new profile saved.
+  // block) is read as any other. A rewrite in place cuts it to the new
+  // length first, so that no kill leaves new bytes with the old tail: a
+  // failure of the cut gives back every byte; a failure after it gives
+  // back every byte a reader takes, the old settings.
   Bytes old = image_of(Profile{});
   old.resize(600, 0x1A);
   change_profile();
+  const Bytes cut(old.begin(), old.begin() + 467);
   struct Case {
     Step step;
     int call;
-    bool saved;
+    const Bytes& left;
   } cases[] = {
-      {Step::Write, 1, false},
-      {Step::Flush, 1, false},
-      {Step::Truncate, 1, false},
-      {Step::Flush, 2, true},
+      {Step::Truncate, 1, old},
+      {Step::Flush, 1, cut},
+      {Step::Write, 1, cut},
+      {Step::Flush, 2, cut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(profile_io::step_name(c.step)) + " call " + std::to_string(c.call));
@@ -734,14 +740,9 @@ TEST_F(WriterTest, AFailedRewriteInPlaceBringsBackALongerFileWhole) {
     arm(base_faults(Way::InPlace));
     profile_io::fail_call(c.step, c.call, EIO);
     const SaveResult saved = save_capturing_stdout();
-    if (c.saved) {
-      EXPECT_EQ(saved.result, 0);
-      EXPECT_EQ(read_file("OV5.PRO"), image_of(profile));
-    } else {
-      EXPECT_EQ(saved.result, -1);
-      EXPECT_STREQ(save_error(), io_error_cause);
-      EXPECT_EQ(read_file("OV5.PRO"), old);
-    }
+    EXPECT_EQ(saved.result, -1);
+    EXPECT_STREQ(save_error(), io_error_cause);
+    EXPECT_EQ(read_file("OV5.PRO"), c.left);
     expect_directory({"OV5.PRO"});
   }
 }

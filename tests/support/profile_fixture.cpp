@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "profile/file_io.h"
+#include "profile/lock.h"
 #include "profile/writer.h"
 #include "scripted/scripted.h"
 #include "support/power_on.h"
@@ -98,7 +99,26 @@ std::string as_user(uid_t uid, const std::function<std::string()>& task) {
   return result;
 }
 
-LockHolder::LockHolder(const std::vector<std::string>& paths, int operation) {
+namespace {
+
+bool hold(const std::string& path, int operation) {
+  if (operation == hold_profile_lock) {
+    static ProfileLock lock;  // the child's, until it ends
+    return lock_profile(path.c_str(), lock, 0) == 0 && lock.held();
+  }
+  const bool fcntl_lock = operation == hold_ofd_read || operation == hold_ofd_write;
+  const int fd = ::open(path.c_str(), operation == hold_ofd_write ? O_RDWR : O_RDONLY);
+  if (fd < 0) return false;
+  if (!fcntl_lock) return ::flock(fd, operation) == 0;
+  struct flock whole {};
+  whole.l_type = operation == hold_ofd_write ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+}  // namespace
+
+LockHolder::LockHolder(const std::vector<std::string>& paths, int operation, uid_t uid) {
   int ready[2], release[2];
   if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
   pid_ = ::fork();
@@ -109,10 +129,10 @@ LockHolder::LockHolder(const std::vector<std::string>& paths, int operation) {
     const pid_t holder = ::fork();
     if (holder == 0) {
       char byte = 'y';
-      for (const std::string& path : paths) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0 || ::flock(fd, operation) != 0) byte = 'n';
-      }
+      if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+        byte = 'n';
+      for (const std::string& path : paths)
+        if (!hold(path, operation)) byte = 'n';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
       while (::read(release[0], &byte, 1) > 0) {
       }

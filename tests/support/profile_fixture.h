@@ -25,14 +25,23 @@ inline constexpr uid_t user_b = 65533;
 // refuses. For root alone: see ProfileTest::can_change_users.
 std::string as_user(uid_t uid, const std::function<std::string()>& task);
 
-// Another process that holds flock(2) locks (`operation`: LOCK_SH or
-// LOCK_EX) on files or directories until it is let go, as another program
-// holds them. Where the system allows it (as root) it runs in a PID
-// namespace of its own, where its process number means nothing to this
-// one, as a program in another container would.
+// Beside flock(2)'s LOCK_SH and LOCK_EX, the locks of fcntl(2) a holder
+// may take: an open-file-description read lock of the whole file (through
+// a descriptor open for reading) or write lock (open for writing), and the
+// profile's lock as the programs take it (lock_profile, waiting for none).
+inline constexpr int hold_ofd_read = 0x1000;
+inline constexpr int hold_ofd_write = 0x2000;
+inline constexpr int hold_profile_lock = 0x4000;
+
+// Another process that holds locks (`operation`: LOCK_SH, LOCK_EX or one of
+// the above) on files or directories until it is let go, as another
+// program holds them; as the user `uid`, where it is not 0 (as as_user).
+// Where the system allows it (as root) it runs in a PID namespace of its
+// own, where its process number means nothing to this one, as a program in
+// another container would.
 class LockHolder {
  public:
-  LockHolder(const std::vector<std::string>& paths, int operation);
+  LockHolder(const std::vector<std::string>& paths, int operation, uid_t uid = 0);
   ~LockHolder() { let_go(); }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
