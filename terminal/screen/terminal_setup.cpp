@@ -165,7 +165,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
         cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev,   cap.smacs, cap.rmacs, cap.enacs,
         cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.smcup, cap.rmcup, cap.smkx,  cap.rmkx,
         cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
-    if (c != nullptr && std::strstr(c, "$<") != nullptr) padding = true;
+    if (c != nullptr && has_padding(c)) padding = true;
   output_start(fd, padding);
   formats_start();
   moves_start();

@@ -3,7 +3,16 @@
 // `bell`...), so only terminal/screen/terminal_terminfo.cpp includes it.
 #pragma once
 
+#include <cstring>
+
 namespace pc::terminal {
+
+// Where terminfo asks for a delay, "$<5>": only tputs knows what it means.
+constexpr char padding_mark[] = "$<";
+
+inline bool has_padding(const char* s) {
+  return std::strstr(s, padding_mark) != nullptr;
+}
 
 // Loads the description of `type` (nullptr: $TERM) for the terminal on fd.
 // False when there is none; nothing is printed.
