@@ -65,16 +65,26 @@ const char* leave_cursor_style() {
                                   : nullptr;
 }
 
+// What leaving sends, in its order; `with_style` when the user's cursor
+// style goes back too. The normal screen first: leaving the alternate one
+// restores the cursor saved on entering it, and one never saved may be a
+// hidden one. The style after cnorm, which may stop the cursor's blinking
+// (xterm's ?12l).
+struct LeaveParts {
+  const char* part[6];  // nullptr: nothing of that part
+};
+LeaveParts leave_parts(bool with_style) {
+  return {{screen.cap.rmcup, screen.cap.sgr0, leave_clear(), screen.cap.cnorm,
+           with_style ? leave_cursor_style() : nullptr, screen.cap.rmkx}};
+}
+
 }  // namespace
 
-// The normal screen first: leaving the alternate one restores the cursor
-// saved on entering it, and one never saved may be a hidden one. The style
-// after cnorm, which may stop the cursor's blinking (xterm's ?12l).
+// A crash may come after a shape was sent: the style always goes back.
 void render::make_leave_bytes() {
-  const char* parts[] = {screen.cap.rmcup, screen.cap.sgr0,      leave_clear(),
-                         screen.cap.cnorm, leave_cursor_style(), screen.cap.rmkx};
+  const LeaveParts parts = leave_parts(true);
   size_t length = 0;
-  for (const char* part : parts)
+  for (const char* part : parts.part)
     if (part != nullptr && length < sizeof screen.leave_bytes)
       length += static_cast<size_t>(std::snprintf(screen.leave_bytes + length,
                                                   sizeof screen.leave_bytes - length, "%s", part));
@@ -94,13 +104,8 @@ void screen_enter() {
 
 void screen_leave() {
   if (!screen.entered) return;
-  // In the order of make_leave_bytes.
-  put(screen.cap.rmcup);
-  put(screen.cap.sgr0);
-  put(leave_clear());
-  put(screen.cap.cnorm);
-  if (screen.shape_set) put(leave_cursor_style());
-  put(screen.cap.rmkx);
+  const LeaveParts parts = leave_parts(screen.shape_set);
+  for (const char* part : parts.part) put(part);
   flush();
   screen.entered = false;
   screen.shape_set = false;
