@@ -14,15 +14,6 @@
 namespace pc::terminal::render {
 namespace {
 
-// The terminal's bottom-right cell scrolls the screen when the terminal
-// wraps at once (am without xenl): written with the margins off, or one
-// cell to the left and pushed into place by an inserted blank, or not at
-// all.
-bool bottom_right(int row, int column) {
-  return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
-         !screen.cap.xenl;
-}
-
 // The glyph of a cell where the cursor stands, in its rendition.
 void put_glyph(uint8_t character, uint8_t attribute) {
   const Glyph& g = glyph_of(character, attribute);
@@ -48,11 +39,14 @@ bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attri
   return true;
 }
 
+// A cell where the cursor may not be. The bottom-right cell that would
+// scroll is written with the margins off, or one cell to the left and
+// pushed into place by an inserted blank, or not at all.
 void send_cell(int row, int column, uint8_t character, uint8_t attribute,
                const uint8_t* before = nullptr) {
   const Glyph& g = glyph_of(character, attribute);
   const bool space = is_space(g);
-  const bool corner = bottom_right(row, column);
+  const bool corner = scrolls_at(row, column);
   if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
     send_corner_by_insert(row, column, character, attribute, before);
     return;
