@@ -140,6 +140,23 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
   advance(c - from);
 }
 
+// An erase in place leaves the cursor where it was: the move on past the
+// erased cells costs about this many bytes more.
+constexpr size_t erase_move_on = 3;
+
+size_t erase_cost(int run) {
+  return format_cost(ech_format, run) + erase_move_on;
+}
+
+// The repeat capability for `run` more of the character sent before it, or
+// nullptr where it has another form: it takes the character as one byte in
+// front of the repeat itself, which is what is returned.
+const char* repeat_text(char (&text)[format_buffer_size], int run) {
+  const char* rep = format_text(rep_format, text, 'X', run);
+  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return nullptr;
+  return rep + 1;
+}
+
 // An erase to the end of the row where the rest of it is all this space:
 // the cells it covers, or 0 when it is not shorter than `literal`.
 int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
@@ -156,7 +173,7 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
 // change is a move on from here.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
   if (run < 2 || screen.cap.ech == nullptr) return 0;
-  if (format_cost(ech_format, run) + 3 >= literal) return 0;
+  if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   format_put(ech_format, run);
@@ -173,18 +190,16 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
 int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
   if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
-  // The capability takes the character as one byte, in front of the repeat
-  // itself, which repeats the last character.
   char text[format_buffer_size];
-  const char* rep = format_text(rep_format, text, 'X', repeat);
-  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return 0;
-  const size_t repeat_cost = g.length + std::strlen(rep + 1);
+  const char* rep = repeat_text(text, repeat);
+  if (rep == nullptr) return 0;
+  const size_t repeat_cost = g.length + std::strlen(rep);
   if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   if (!is_space(g)) alternate_to(g.alternate);
   append(g.bytes, g.length);
-  put(rep + 1);
+  put(rep);
   advance(repeat);
   d.mark_sent(c, repeat);
   return repeat;
@@ -263,16 +278,15 @@ void rows_start() {
   shortest.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
   shortest.erase = width + 1;
   for (int run = 2; screen.cap.ech != nullptr && run <= width; ++run)
-    if (format_cost(ech_format, run) + 3 < static_cast<size_t>(run)) {
+    if (erase_cost(run) < static_cast<size_t>(run)) {
       shortest.erase = run;
       break;
     }
   shortest.repeat = width + 1;
   for (int run = 3; screen.cap.rep != nullptr && run <= width; ++run) {
     char text[format_buffer_size];
-    const char* rep = format_text(rep_format, text, 'X', run);
-    if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr &&
-        1 + std::strlen(rep + 1) < static_cast<size_t>(run)) {
+    const char* rep = repeat_text(text, run);
+    if (rep != nullptr && 1 + std::strlen(rep) < static_cast<size_t>(run)) {
       shortest.repeat = run;
       break;
     }
