@@ -714,21 +714,30 @@ KeyTable key_table_build(TerminfoLookup lookup) {
   return b.table;
 }
 
+namespace {
+
+// An escape delay the decoder can keep: none below none, and at most the
+// longest, which a larger one is taken as.
+int escape_delay_kept(long ms) {
+  if (ms < 0) return 0;
+  return ms > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(ms);
+}
+
+}  // namespace
+
 int escape_delay_ms(const char* escdelay) {
   if (escdelay == nullptr || escdelay[0] == 0) return default_escape_delay_ms;
   char* end = nullptr;
   const long value = std::strtol(escdelay, &end, 10);
   if (*end != 0 || value < 0) return default_escape_delay_ms;
-  return value > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(value);
+  return escape_delay_kept(value);
 }
 
 KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay, ByteCharset byte_charset) {
   KeyDecoder d;
   d.byte_charset = byte_charset;
   d.table = key_table_build(lookup);
-  if (escape_delay < 0) escape_delay = 0;
-  if (escape_delay > max_escape_delay_ms) escape_delay = max_escape_delay_ms;
-  d.escape_delay_us = int64_t{escape_delay} * 1000;
+  d.escape_delay_us = int64_t{escape_delay_kept(escape_delay)} * 1000;
   return d;
 }
 
