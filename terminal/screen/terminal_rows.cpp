@@ -71,7 +71,7 @@ bool in_current_set(const Glyph& g) {
 // erases with (bce). Without bce an erase shows the terminal's default
 // background, whatever the pen.
 bool erase_shows(const Look& look) {
-  return look.erasable && (screen.cap.bce || look.pen.background < 0);
+  return look.space_is_plain && (screen.cap.bce || look.pen.background < 0);
 }
 
 // One row being compared: the video memory row it must show and the shadow
@@ -242,7 +242,7 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   const bool erases = erase_shows(look);
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
-  const bool blank = screen.looks[attribute].blank;
+  const bool as_spaces = screen.looks[attribute].sent_as_spaces;
   const int last =
       screen.columns - 1 - screen.left < width ? screen.columns - 1 - screen.left : width;
   char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
@@ -253,7 +253,7 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   // row costs nothing at all.
   const bool lone_space_erases = erases && shortest.erase_to_end <= 1;
   while (c < last && d.line[c * 2 + 1] == attribute && d.changed(c) && to <= room_end) {
-    const Glyph& h = screen.glyphs[blank ? ' ' : d.line[c * 2]];
+    const Glyph& h = screen.glyphs[as_spaces ? ' ' : d.line[c * 2]];
     if (!h.space && !any_set && set != (h.alternate ? 1 : 0)) break;  // not in the set on now
     const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
     const int run = alone ? 1 : d.run_at(c);

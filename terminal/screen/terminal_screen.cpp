@@ -162,9 +162,9 @@ void compose_update() {
   for (int t = 0; t < screen.shown_rows; ++t) {
     const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
     if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
-    const uint8_t* line = cells + v * row_bytes;
+    const uint8_t* line = cells + v * bytes_per_row;
     // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && std::memcmp(line, screen.shown[t], row_bytes) == 0) continue;
+    if (screen.known[t] && std::memcmp(line, screen.shown[t], bytes_per_row) == 0) continue;
     send_row(t, line);
   }
   const int terminal_row =

@@ -70,11 +70,11 @@ void make_looks() {
     look.pen.bold = style.bold;
     look.pen.underline = style.underline;
     look.pen.reverse = style.reverse;
-    look.blank = style.blank;
-    look.hidden = style.blank ||
-                  (style.foreground >= 0 && style.foreground == style.background && !style.bold);
-    look.erasable = !style.underline && !style.reverse;
-    look.empty = look.erasable && (attribute & 0x70) == 0;
+    look.sent_as_spaces = style.blank;
+    look.characters_unseen = style.blank || (style.foreground >= 0 &&
+                                             style.foreground == style.background && !style.bold);
+    look.space_is_plain = !style.underline && !style.reverse;
+    look.space_carries_nothing = look.space_is_plain && (attribute & 0x70) == 0;
   }
 }
 
