@@ -4,6 +4,7 @@
 // scrolling.
 #include "terminal/screen/terminal_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "terminal/screen/terminal_formats.h"
@@ -60,10 +61,15 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
   advance(1);
 }
 
-// A glyph goes out as it is in the character set the terminal has now: a
-// space in either set, anything in UTF-8, else a glyph of the set that is on.
+// A glyph goes out as it is in the character set `set` (1 the alternate
+// one, 0 the normal one, -1 not known): a space in either set, anything in
+// UTF-8 (`any_set`), else a glyph of the set that is on.
+bool in_set(const Glyph& g, bool any_set, int set) {
+  return g.space || any_set || set == (g.alternate ? 1 : 0);
+}
+
 bool in_current_set(const Glyph& g) {
-  return g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0);
+  return in_set(g, screen.utf8, screen.alternate);
 }
 
 // What an erase leaves is a space in this look: neither underline nor
@@ -220,6 +226,25 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
          (g.space && erases && (run >= shortest.erase_to_end || run >= shortest.erase));
 }
 
+// The cursor stands at the cell, not in the terminal's last column, in the
+// cell's pen and character set, with room for a glyph in the buffer.
+bool ready_in_pen(int row, int column, const Glyph& g, const Look& look) {
+  return screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
+         screen.pen_known && same_pen(look.pen, screen.pen) && in_current_set(g) &&
+         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity;
+}
+
+// The cells from `c` that go out as their glyphs: the run of one cell that
+// begins there, or 0 when an erase or a repeat might send it for less. A
+// cell alone goes out as its glyph, unless erasing to the end of the row
+// costs nothing at all (`lone_space_erases`).
+int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_space_erases) {
+  const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
+  if (alone) return h.space && lone_space_erases ? 0 : 1;
+  const int run = d.run_at(c);
+  return may_go_shorter(h, erases, run) ? 0 : run;
+}
+
 // Most cells follow the one before in the same rendition: the glyph alone,
 // without looking at moves and pens, and the changed cells after it in the
 // same rendition the same way, as long as none needs the other character
@@ -228,10 +253,7 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
 // one. The cells sent, or 0 when the cursor, the pen or the set is not
 // already right.
 int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
-  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column != column ||
-      !screen.pen_known || !same_pen(look.pen, screen.pen) || !in_current_set(g) ||
-      column + 1 >= screen.columns || out.length + sizeof g.bytes > Output::capacity)
-    return 0;
+  if (!ready_in_pen(d.row, column, g, look)) return 0;
   std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
   out.length += g.length;
   out.sgr_start = SIZE_MAX;
@@ -239,26 +261,21 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   const int first = c;
   const uint8_t attribute = d.line[c * 2 + 1];
   ++c;
-  const bool erases = erase_shows(look);
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
+  const bool erases = erase_shows(look);
   const bool as_spaces = screen.looks[attribute].sent_as_spaces;
-  const int last =
-      screen.columns - 1 - screen.left < width ? screen.columns - 1 - screen.left : width;
+  const int last = std::min(screen.columns - 1 - screen.left, width);
   char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
-  // A cell alone goes out as its glyph, unless erasing to the end of the
-  // row costs nothing at all.
   const bool lone_space_erases = erases && shortest.erase_to_end <= 1;
   while (c < last && d.line[c * 2 + 1] == attribute && d.changed(c) && to <= room_end) {
     const Glyph& h = screen.glyphs[as_spaces ? ' ' : d.line[c * 2]];
-    if (!h.space && !any_set && set != (h.alternate ? 1 : 0)) break;  // not in the set on now
-    const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
-    const int run = alone ? 1 : d.run_at(c);
-    if (alone ? h.space && lone_space_erases : may_go_shorter(h, erases, run)) break;
-    const int end = c + run;
+    if (!in_set(h, any_set, set)) break;
+    const int end = c + glyph_run(d, c, h, erases, lone_space_erases);
+    if (end == c) break;
     for (; c < end && c < last && to <= room_end; ++c) {
       std::memcpy(to, h.bytes, sizeof h.bytes);  // four bytes, one store
       to += h.length;
