@@ -24,10 +24,10 @@
 #include "pc/backend.h"
 #include "terminal/backend/terminal_capture.h"
 #include "terminal/backend/terminal_signals.h"
-#include "terminal/input/terminal_clock.h"
+#include "terminal/clock/terminal_clock.h"
 #include "terminal/input/terminal_input.h"
 #include "terminal/screen/terminal_screen.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OV5_SANITIZED 1

@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "terminal/backend/terminal_capture.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "terminal/screen/terminal_output.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
 

@@ -16,7 +16,7 @@
 #include "terminal/screen/terminal_pen.h"
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal {
 

@@ -15,7 +15,7 @@
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 #include "text/cp437.h"
 
 namespace pc::terminal {

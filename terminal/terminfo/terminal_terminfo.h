@@ -1,6 +1,6 @@
 // The terminal description through libtinfo, behind names of our own: the
 // terminfo header defines a macro for every capability (`lines`, `columns`,
-// `bell`...), so only terminal/screen/terminal_terminfo.cpp includes it.
+// `bell`...), so only terminal/terminfo/terminal_terminfo.cpp includes it.
 #pragma once
 
 #include <cstring>
