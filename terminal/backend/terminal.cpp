@@ -223,13 +223,12 @@ void act_on(const DecodedKeys& keys) {
 enum class AtHand : bool { taken, maybe_more };
 
 // How long a wait may last: `longest_us` (negative: no limit), or less where
-// a key that has begun stops waiting for its rest sooner.
+// a key that has begun stops waiting for its rest sooner. The clock is read
+// only when one has.
 int64_t wait_limit(int64_t longest_us, bool key_may_expire) {
   const int64_t deadline = key_may_expire ? key_decoder_deadline(term.keys) : no_key_deadline;
   if (deadline == no_key_deadline) return longest_us;
-  int64_t to_deadline = deadline - monotonic_microseconds();
-  if (to_deadline < 0) to_deadline = 0;
-  return longest_us < 0 || to_deadline < longest_us ? to_deadline : longest_us;
+  return key_wait_limit(deadline, monotonic_microseconds(), longest_us);
 }
 
 // One read of the terminal, its keys decoded and acted on.

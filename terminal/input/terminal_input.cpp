@@ -774,6 +774,12 @@ int64_t key_decoder_deadline(const KeyDecoder& decoder) {
   return decoder.pending_since_us + decoder.escape_delay_us;
 }
 
+int64_t key_wait_limit(int64_t deadline_us, int64_t now_us, int64_t longest_us) {
+  if (deadline_us == no_key_deadline) return longest_us;
+  const int64_t to_deadline = deadline_us > now_us ? deadline_us - now_us : 0;
+  return longest_us < 0 || to_deadline < longest_us ? to_deadline : longest_us;
+}
+
 namespace {
 
 // The pending bytes decided without the rest; appends to `out`.
