@@ -337,6 +337,10 @@ void PtyTerminal::reap() {
 // They are found by their session's number, which the kernel keeps from
 // reuse while any of them lives.
 void PtyTerminal::end_leftovers() const {
+  // The program's files are closed before its parent hears of its end: if
+  // no one else holds the terminal, the master says so already.
+  pollfd master{master_, POLLIN, 0};
+  if (master_ < 0 || (poll(&master, 1, 0) == 1 && (master.revents & POLLHUP) != 0)) return;
   for_each_process([&](const ProcessState& p) {
     if (p.session == pid_) kill(p.pid, SIGKILL);
   });
@@ -422,6 +426,11 @@ void PtyTerminal::send_signal(int signal_number) {
 
 bool PtyTerminal::modes(termios& out) const {
   return master_ >= 0 && tcgetattr(master_, &out) == 0;
+}
+
+std::string PtyTerminal::device_name() const {
+  char name[64];
+  return master_ >= 0 && ptsname_r(master_, name, sizeof name) == 0 ? name : "";
 }
 
 }  // namespace e2e

@@ -148,6 +148,9 @@ class PtyTerminal {
   // The terminal's modes (echo, canonical input, signals...) as the program
   // has them or left them: the pseudo-terminal's, read through its master.
   bool modes(termios& out) const;
+  // The device of the terminal's other side (/dev/pts/N), for another
+  // program to write on; empty once hung up.
+  std::string device_name() const;
   // Known only once the terminal has been read to its end (see wait_exit).
   std::optional<ExitStatus> exit_status() const { return status_; }
   bool running() const { return pid_ > 0 && !status_; }

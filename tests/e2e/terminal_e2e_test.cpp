@@ -5,6 +5,7 @@
 // the PC cannot type, the bell, the monochrome and ASCII terminals, and no
 // byte of video memory ever acting as a control character on the user's
 // terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,6 +146,17 @@ class Terminal : public e2e::ProgramTest {
   PtyTerminal term_;
 };
 
+// The state of a process as /proc shows it: R running, S sleeping, T
+// stopped; 0 when it cannot be read.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end_of_name = line.rfind(')');
+  return end_of_name == std::string::npos || end_of_name + 2 >= line.size() ? 0
+                                                                            : line[end_of_name + 2];
+}
+
 // CPU time of a process so far, in clock ticks.
 long cpu_ticks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -253,17 +265,26 @@ TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
+// On vt100 the reset is padded ("$<2>" in its strings): the crash handler
+// sends those delays as delays, never as text on the user's screen.
 TEST_F(Terminal, ACrashRestoresTheTerminal) {
-  for (const int signal_number : {SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(signal_number);
-    PtyTerminal term;
-    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
-    ASSERT_TRUE(term.wait_exit(start_ms));
-    // Ended by the signal, or by a sanitizer's report of it.
-    const e2e::ExitStatus status = *term.exit_status();
-    EXPECT_TRUE(status.signalled || status.code != 0);
-    EXPECT_FALSE(term.screen().alternate_screen());
-    EXPECT_TRUE(term.cursor().visible);
+  for (const char* type : {"xterm-256color", "vt100"}) {
+    for (const int signal_number : {SIGSEGV, SIGABRT}) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(signal_number));
+      PtyTerminal term;
+      PtyOptions o = options();
+      o.term = type;
+      ASSERT_TRUE(term.start(o));
+      ASSERT_TRUE(title_shown(term)) << term.dump();
+      term.send_signal(signal_number);
+      ASSERT_TRUE(term.wait_exit(start_ms));
+      // Ended by the signal, or by a sanitizer's report of it.
+      const e2e::ExitStatus status = *term.exit_status();
+      EXPECT_TRUE(status.signalled || status.code != 0);
+      EXPECT_FALSE(term.screen().alternate_screen());
+      EXPECT_TRUE(term.cursor().visible);
+      EXPECT_EQ(term.output().find("$<"), std::string::npos) << "padding sent as text";
+    }
   }
 }
 
@@ -342,6 +363,30 @@ TEST_F(Terminal, AHangupEndsTheProgramAsItComes) {
   EXPECT_NE(last.line.find("{fd=0, revents="), std::string::npos) << "woken by the terminal\n"
                                                                   << last.line;
   EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+// Stopped and continued by another program (kill -STOP, kill -CONT), not by
+// Ctrl-Z: whatever was written on the terminal meanwhile is painted over
+// with the program's screen as soon as it runs again.
+TEST_F(Terminal, AStopAndContinueFromOutsidePaintTheScreenAgain) {
+  start_at_title();
+  term_.send_signal(SIGSTOP);
+  ASSERT_TRUE(term_.wait_until([&] { return process_state(term_.pid()) == 'T'; }, step_ms));
+  {
+    const int other = open(term_.device_name().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(other, 0) << term_.device_name();
+    const std::string message = "\x1b[H\x1b[2Janother program was here";
+    ASSERT_EQ(write(other, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    close(other);
+  }
+  ASSERT_TRUE(term_.wait_for_screen_text("another program was here", step_ms)) << term_.dump();
+  term_.send_signal(SIGCONT);
+  ASSERT_TRUE(e2e::wait_for_title(term_, step_ms)) << "not painted again\n" << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  EXPECT_FALSE(term_.screen().contains("another program")) << term_.dump();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  EXPECT_EQ(term_.exit_status()->code, 0);
 }
 
 TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
