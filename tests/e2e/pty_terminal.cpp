@@ -406,6 +406,22 @@ bool PtyTerminal::wait_exit(int timeout_ms) {
   return wait_until([&] { return status_.has_value(); }, timeout_ms);
 }
 
+void PtyTerminal::pause(int timeout_ms) {
+  wait_until([] { return false; }, timeout_ms);
+}
+
+// A poll of the terminal's other side first moves what the kernel still
+// holds on its way there into its input, so that it answers for all typed.
+bool PtyTerminal::typed_all_read() const {
+  const std::string device = device_name();
+  const int other = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (other < 0) return false;
+  pollfd input{other, POLLIN, 0};
+  const bool waiting = poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
+  close(other);
+  return !waiting;
+}
+
 void PtyTerminal::resize(int rows, int columns) {
   screen_->resize(rows, columns);
   winsize size{};

@@ -125,6 +125,11 @@ class PtyTerminal {
   // The program has ended and the terminal has been read to its end: every
   // byte the program wrote is on the screen before a test judges it.
   bool wait_exit(int timeout_ms);
+  // Lets timeout_ms pass, reading the output meanwhile: a gap between keys
+  // that the program must see as such, never a wait for the program.
+  void pause(int timeout_ms);
+  // The program has read every byte typed: none waits in the terminal.
+  bool typed_all_read() const;
 
   // The screen and the output.
   const VtScreen& screen() const { return *screen_; }

@@ -704,8 +704,11 @@ TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
   const int bells = term_.bells();
   term_.send("x");  // refused: two tones, about 110 ms
   ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms));
-  term_.send("\x1b");                          // refused in its turn: Esc is no answer here
-  ASSERT_TRUE(term_.wait_quiet(40, step_ms));  // longer than the escape delay
+  term_.send("\x1b");  // refused in its turn: Esc is no answer here
+  // Once the program has read the Esc, longer than the escape delay passes
+  // before the next key can reach it, however late it read the Esc.
+  ASSERT_TRUE(term_.wait_until([&] { return term_.typed_all_read(); }, step_ms));
+  term_.pause(40);
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);

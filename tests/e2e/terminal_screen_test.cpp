@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -778,8 +780,19 @@ TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
   fcntl(ends[1], F_SETPIPE_SZ, 4096);
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   std::string arrived;
+  const std::string renderer_state = "/proc/self/task/" + std::to_string(gettid()) + "/stat";
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills first
+    // Nothing is read until the pipe holds some of the update and the
+    // renderer sleeps, waiting for room.
+    const auto renderer_waits = [&] {
+      std::ifstream stat(renderer_state);
+      std::string line;
+      std::getline(stat, line);
+      const size_t end_of_name = line.rfind(')');
+      return end_of_name != std::string::npos && line.compare(end_of_name, 3, ") S") == 0;
+    };
+    for (int held = 0; ioctl(ends[0], FIONREAD, &held) != 0 || held == 0 || !renderer_waits();)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     char buffer[512];
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, n);
   });
