@@ -3,6 +3,7 @@
 // while the test waits for what it expects.
 #include "pty_terminal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -98,12 +101,50 @@ KeyOfVterm vterm_key_of(Key key) {
   return {VTERM_KEY_FUNCTION(function), VTERM_MOD_NONE};
 }
 
+struct ProcessState {
+  pid_t pid;
+  char state;  // R running or runnable, S sleeping, T stopped, ...
+  pid_t group;
+  pid_t session;
+};
+
+// Every process of the machine as /proc lists it now.
+template <typename Visit>
+void for_each_process(Visit visit) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return;
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != 0) continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* stat = std::fopen(path, "r");
+    if (stat == nullptr) continue;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // After the name in parentheses: state, parent, group, session.
+    const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+    ProcessState p{static_cast<pid_t>(pid), 0, 0, 0};
+    long parent = 0, group = 0, session = 0;
+    if (after_name == nullptr ||
+        std::sscanf(after_name + 1, " %c %ld %ld %ld", &p.state, &parent, &group, &session) != 4)
+      continue;
+    p.group = static_cast<pid_t>(group);
+    p.session = static_cast<pid_t>(session);
+    visit(p);
+  }
+  closedir(proc);
+}
+
 }  // namespace
 
 PtyTerminal::~PtyTerminal() {
-  if (running()) {
+  if (pid_ > 0 && !child_status_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    end_leftovers();
   }
   if (master_ >= 0) close(master_);
   if (pidfd_ >= 0) close(pidfd_);
@@ -112,6 +153,8 @@ PtyTerminal::~PtyTerminal() {
 bool PtyTerminal::start(const PtyOptions& options) {
   screen_ = std::make_unique<VtScreen>(options.rows, options.columns);
   output_.clear();
+  child_status_.reset();
+  ended_ = false;
   status_.reset();
   answer_queries_ = options.answer_queries;
 
@@ -227,21 +270,30 @@ void PtyTerminal::type(std::string_view utf8) {
 
 size_t PtyTerminal::pump(int timeout_ms) {
   size_t total = 0;
+  // The master is watched until it has been read to its end; after that it
+  // would report its hang-up at once, for ever.
+  const bool reading = master_ >= 0 && !ended_;
   pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-  const int count = master_ >= 0 ? 1 : 0;
-  pollfd* first = master_ >= 0 ? &fds[0] : &fds[1];
-  const int watched = count + (pidfd_ >= 0 ? 1 : 0);
+  pollfd* first = reading ? &fds[0] : &fds[1];
+  const int watched = (reading ? 1 : 0) + (pidfd_ >= 0 ? 1 : 0);
   // Without a pidfd the end of the program is looked for every 10 ms.
-  const int wait = pidfd_ < 0 && timeout_ms > 10 ? 10 : timeout_ms;
+  const int wait = pidfd_ < 0 && !child_status_ && timeout_ms > 10 ? 10 : timeout_ms;
   if (watched > 0) {
     poll(first, static_cast<nfds_t>(watched), wait);
-  } else {
+  } else if (!status_) {
     poll(nullptr, 0, wait);
   }
-  while (master_ >= 0) {
+  while (master_ >= 0 && !ended_) {
     char buffer[65536];
     const ssize_t length = read(master_, buffer, sizeof buffer);
-    if (length <= 0) break;  // EAGAIN: all read; EIO: the program closed its side
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0 && errno == EAGAIN) break;  // all there is for now
+    if (length <= 0) {
+      // EIO: every holder of the terminal's other side has closed it, and
+      // the kernel has handed over all that they wrote.
+      ended_ = true;
+      break;
+    }
     last_output_time_ = Clock::now();
     output_.append(buffer, static_cast<size_t>(length));
     screen_->feed(std::string_view(buffer, static_cast<size_t>(length)));
@@ -254,22 +306,56 @@ size_t PtyTerminal::pump(int timeout_ms) {
 }
 
 void PtyTerminal::reap() {
-  if (pid_ <= 0 || status_) return;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return;
-  ExitStatus s;
-  if (WIFEXITED(status)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    s.signalled = true;
-    s.signal = WTERMSIG(status);
+  if (pid_ > 0 && !child_status_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      ExitStatus s;
+      if (WIFEXITED(status)) {
+        s.exited = true;
+        s.code = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        s.signalled = true;
+        s.signal = WTERMSIG(status);
+      }
+      child_status_ = s;
+      if (pidfd_ >= 0) {
+        close(pidfd_);
+        pidfd_ = -1;
+      }
+      end_leftovers();
+    }
   }
-  status_ = s;
-  if (pidfd_ >= 0) {
-    close(pidfd_);
-    pidfd_ = -1;
-  }
+  // The end is known once the program has gone and the terminal has been
+  // read to its end: its last bytes (the leave of the full screen, a crash
+  // handler's reset) may still be on their way when its status is.
+  if (child_status_ && !status_ && (ended_ || master_ < 0)) status_ = child_status_;
+}
+
+// What the program started on the terminal and left behind (a background
+// job, a helper of the sanitizers) would hold the terminal open and keep
+// its end from being read; once the program has gone they are ended too.
+// They are found by their session's number, which the kernel keeps from
+// reuse while any of them lives.
+void PtyTerminal::end_leftovers() const {
+  // The program's files are closed before its parent hears of its end: if
+  // no one else holds the terminal, the master says so already.
+  pollfd master{master_, POLLIN, 0};
+  if (master_ < 0 || (poll(&master, 1, 0) == 1 && (master.revents & POLLHUP) != 0)) return;
+  for_each_process([&](const ProcessState& p) {
+    if (p.session == pid_) kill(p.pid, SIGKILL);
+  });
+}
+
+// The program, or a process in the terminal's foreground (the program run
+// from a shell or a tracer), is running or waiting for a processor: what it
+// does next is still to come, however long its output has been quiet.
+bool PtyTerminal::program_busy() const {
+  const pid_t foreground = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  bool busy = false;
+  for_each_process([&](const ProcessState& p) {
+    if ((p.pid == pid_ || (foreground > 0 && p.group == foreground)) && p.state == 'R') busy = true;
+  });
+  return busy;
 }
 
 bool PtyTerminal::wait_until(const std::function<bool()>& condition, int timeout_ms) {
@@ -305,16 +391,35 @@ bool PtyTerminal::wait_quiet(int quiet_ms, int timeout_ms) {
   for (;;) {
     const int since = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_output).count());
-    if (since >= quiet_ms) return true;
+    // Quiet alone may be a program that has not had a processor yet.
+    const bool busy = since >= quiet_ms && !status_ && program_busy();
+    if (since >= quiet_ms && !busy) return true;
     const int left = remaining_ms(deadline);
     if (left == 0) return false;
-    const int wait = quiet_ms - since < left ? quiet_ms - since : left;
+    int wait = quiet_ms - since < left ? quiet_ms - since : left;
+    if (busy) wait = left < 5 ? left : 5;
     if (pump(wait) > 0) last_output = Clock::now();
   }
 }
 
 bool PtyTerminal::wait_exit(int timeout_ms) {
   return wait_until([&] { return status_.has_value(); }, timeout_ms);
+}
+
+void PtyTerminal::pause(int timeout_ms) {
+  wait_until([] { return false; }, timeout_ms);
+}
+
+// A poll of the terminal's other side first moves what the kernel still
+// holds on its way there into its input, so that it answers for all typed.
+bool PtyTerminal::typed_all_read() const {
+  const std::string device = device_name();
+  const int other = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (other < 0) return false;
+  pollfd input{other, POLLIN, 0};
+  const bool waiting = poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
+  close(other);
+  return !waiting;
 }
 
 void PtyTerminal::resize(int rows, int columns) {
@@ -332,11 +437,16 @@ void PtyTerminal::hangup() {
 }
 
 void PtyTerminal::send_signal(int signal_number) {
-  if (running()) kill(pid_, signal_number);
+  if (pid_ > 0 && !child_status_) kill(pid_, signal_number);
 }
 
 bool PtyTerminal::modes(termios& out) const {
   return master_ >= 0 && tcgetattr(master_, &out) == 0;
+}
+
+std::string PtyTerminal::device_name() const {
+  char name[64];
+  return master_ >= 0 && ptsname_r(master_, name, sizeof name) == 0 ? name : "";
 }
 
 }  // namespace e2e

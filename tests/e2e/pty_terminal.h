@@ -119,8 +119,17 @@ class PtyTerminal {
   bool wait_until(const std::function<bool()>& condition, int timeout_ms);
   bool wait_for_text(int row, int column, std::string_view utf8, int timeout_ms);
   bool wait_for_screen_text(std::string_view utf8, int timeout_ms);  // anywhere
-  bool wait_quiet(int quiet_ms, int timeout_ms);                     // no output for quiet_ms
+  // No output for quiet_ms, and the program (and the terminal's foreground
+  // processes) not running or waiting for a processor meanwhile.
+  bool wait_quiet(int quiet_ms, int timeout_ms);
+  // The program has ended and the terminal has been read to its end: every
+  // byte the program wrote is on the screen before a test judges it.
   bool wait_exit(int timeout_ms);
+  // Lets timeout_ms pass, reading the output meanwhile: a gap between keys
+  // that the program must see as such, never a wait for the program.
+  void pause(int timeout_ms);
+  // The program has read every byte typed: none waits in the terminal.
+  bool typed_all_read() const;
 
   // The screen and the output.
   const VtScreen& screen() const { return *screen_; }
@@ -144,6 +153,10 @@ class PtyTerminal {
   // The terminal's modes (echo, canonical input, signals...) as the program
   // has them or left them: the pseudo-terminal's, read through its master.
   bool modes(termios& out) const;
+  // The device of the terminal's other side (/dev/pts/N), for another
+  // program to write on; empty once hung up.
+  std::string device_name() const;
+  // Known only once the terminal has been read to its end (see wait_exit).
   std::optional<ExitStatus> exit_status() const { return status_; }
   bool running() const { return pid_ > 0 && !status_; }
 
@@ -152,6 +165,8 @@ class PtyTerminal {
   // Returns the number of bytes read.
   size_t pump(int timeout_ms);
   void reap();
+  void end_leftovers() const;
+  bool program_busy() const;
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -160,7 +175,9 @@ class PtyTerminal {
   std::string output_;
   std::chrono::steady_clock::time_point last_output_time_{};
   std::string error_;
-  std::optional<ExitStatus> status_;
+  std::optional<ExitStatus> child_status_;  // reaped, perhaps not all its output read yet
+  bool ended_ = false;                      // the master read to its end (EIO)
+  std::optional<ExitStatus> status_;        // the program has gone and all it wrote is read
   bool answer_queries_ = true;
 };
 

@@ -5,6 +5,7 @@
 // the PC cannot type, the bell, the monochrome and ASCII terminals, and no
 // byte of video memory ever acting as a control character on the user's
 // terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,47 @@ bool title_shown(PtyTerminal& term) {
          term.wait_until([&] { return term.cursor().row == 20 && term.cursor().column == 39; },
                          step_ms) &&
          term.wait_quiet(50, step_ms);
+}
+
+constexpr char strace_path[] = "/usr/bin/strace";
+
+// The program under strace, its calls logged as the arguments say.
+PtyOptions under_strace(PtyOptions o, std::vector<std::string> strace_arguments) {
+  o.program = strace_path;
+  strace_arguments.insert(strace_arguments.begin(), "-qq");
+  strace_arguments.push_back(e2e::ov5setup_path);
+  o.arguments = strace_arguments;
+  o.environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check under a tracer
+  return o;
+}
+
+// A wait of the program for its terminal (ppoll) as strace logs it.
+struct Wait {
+  long timeout_us;  // the time it asked for; -1: none
+  bool timed_out;
+  std::string line;
+};
+
+// The waits logged after the first line that starts with `from` ("": all).
+std::vector<Wait> waits_after(const std::string& log_path, const std::string& from) {
+  std::ifstream log(log_path);
+  std::vector<Wait> waits;
+  bool in = from.empty();
+  for (std::string line; std::getline(log, line);) {
+    if (!in) {
+      in = line.rfind(from, 0) == 0;
+      continue;
+    }
+    if (line.rfind("ppoll(", 0) != 0) continue;
+    Wait wait{-1, line.find("= 0 (Timeout)") != std::string::npos, line};
+    long seconds = 0, nanoseconds = 0;
+    const size_t limit = line.find("{tv_sec=");
+    if (limit != std::string::npos &&
+        std::sscanf(line.c_str() + limit, "{tv_sec=%ld, tv_nsec=%ld}", &seconds, &nanoseconds) == 2)
+      wait.timeout_us = seconds * 1000000 + nanoseconds / 1000;
+    waits.push_back(wait);
+  }
+  return waits;
 }
 
 class Terminal : public e2e::ProgramTest {
@@ -97,8 +139,23 @@ class Terminal : public e2e::ProgramTest {
     EXPECT_GT(keypad_off, out.rfind("\x1b[?1h")) << "the cursor keys are back in normal mode";
   }
 
+  PtyOptions under_strace(std::vector<std::string> strace_arguments) const {
+    return ::under_strace(options(), std::move(strace_arguments));
+  }
+
   PtyTerminal term_;
 };
+
+// The state of a process as /proc shows it: R running, S sleeping, T
+// stopped; 0 when it cannot be read.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end_of_name = line.rfind(')');
+  return end_of_name == std::string::npos || end_of_name + 2 >= line.size() ? 0
+                                                                            : line[end_of_name + 2];
+}
 
 // CPU time of a process so far, in clock ticks.
 long cpu_ticks(pid_t pid) {
@@ -147,23 +204,41 @@ TEST_F(Terminal, EscAtTheTitleEndsWithStatusZeroAndTheTerminalRestored) {
   EXPECT_FALSE(file_exists("OV5.PRO"));
 }
 
+// A lone Esc is the key once the escape delay has passed on the program's
+// own clock: the waits it asks the kernel for after reading the Esc, as
+// strace shows them, are no longer than the delay (ncurses would wait a
+// whole second for the rest of a sequence), and the one that runs out ends
+// the program. ESCDELAY sets a longer delay.
 TEST_F(Terminal, ALoneEscIsRecognisedAtOnceUnlessTheUserSetsTheDelay) {
-  start_at_title();
-  Clock::time_point sent = Clock::now();
-  term_.press(Key::Esc);
-  ASSERT_TRUE(term_.wait_exit(step_ms));
-  // ncurses would wait a whole second for the rest of a sequence.
-  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
+  if (access(strace_path, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* escdelay;  // nullptr: the default
+    long longest_wait_us;
+  } cases[] = {{nullptr, 25000}, {"600", 600000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.escdelay != nullptr ? c.escdelay : "default");
+    const std::string log = directory() + "/waits.log";
+    PtyOptions o = under_strace({"-e", "trace=read,ppoll", "-o", log});
+    if (c.escdelay != nullptr) o.environment.push_back(std::string("ESCDELAY=") + c.escdelay);
+    PtyTerminal term;
+    ASSERT_TRUE(term.start(o)) << term.error();
+    ASSERT_TRUE(title_shown(term)) << term.dump();
+    const Clock::time_point sent = Clock::now();
+    term.press(Key::Esc);
+    ASSERT_TRUE(term.wait_exit(step_ms)) << term.dump();
+    EXPECT_EQ(term.exit_status()->code, 0);
+    if (c.escdelay != nullptr) {  // a wait never ends early, however busy the machine
+      EXPECT_GE(Clock::now() - sent, std::chrono::microseconds(c.longest_wait_us - 50000));
+    }
 
-  PtyTerminal slow;
-  PtyOptions o = options();
-  o.environment.push_back("ESCDELAY=600");
-  ASSERT_TRUE(slow.start(o));
-  ASSERT_TRUE(title_shown(slow));
-  sent = Clock::now();
-  slow.press(Key::Esc);
-  ASSERT_TRUE(slow.wait_exit(step_ms));
-  EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(550));
+    const std::vector<Wait> after = waits_after(log, "read(0, \"\\33\", ");
+    ASSERT_FALSE(after.empty()) << "no wait after the Esc was read";
+    for (const Wait& wait : after) {
+      EXPECT_GE(wait.timeout_us, 0) << wait.line;
+      EXPECT_LE(wait.timeout_us, c.longest_wait_us) << wait.line;
+    }
+    EXPECT_TRUE(after.back().timed_out) << after.back().line;
+  }
 }
 
 TEST_F(Terminal, CtrlCEndsByTheInterruptSignalWithoutSaving) {
@@ -190,17 +265,26 @@ TEST_F(Terminal, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
+// On vt100 the reset is padded ("$<2>" in its strings): the crash handler
+// sends those delays as delays, never as text on the user's screen.
 TEST_F(Terminal, ACrashRestoresTheTerminal) {
-  for (const int signal_number : {SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(signal_number);
-    PtyTerminal term;
-    ASSERT_NO_FATAL_FAILURE(signal_at_title(term, signal_number));
-    ASSERT_TRUE(term.wait_exit(start_ms));
-    // Ended by the signal, or by a sanitizer's report of it.
-    const e2e::ExitStatus status = *term.exit_status();
-    EXPECT_TRUE(status.signalled || status.code != 0);
-    EXPECT_FALSE(term.screen().alternate_screen());
-    EXPECT_TRUE(term.cursor().visible);
+  for (const char* type : {"xterm-256color", "vt100"}) {
+    for (const int signal_number : {SIGSEGV, SIGABRT}) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(signal_number));
+      PtyTerminal term;
+      PtyOptions o = options();
+      o.term = type;
+      ASSERT_TRUE(term.start(o));
+      ASSERT_TRUE(title_shown(term)) << term.dump();
+      term.send_signal(signal_number);
+      ASSERT_TRUE(term.wait_exit(start_ms));
+      // Ended by the signal, or by a sanitizer's report of it.
+      const e2e::ExitStatus status = *term.exit_status();
+      EXPECT_TRUE(status.signalled || status.code != 0);
+      EXPECT_FALSE(term.screen().alternate_screen());
+      EXPECT_TRUE(term.cursor().visible);
+      EXPECT_EQ(term.output().find("$<"), std::string::npos) << "padding sent as text";
+    }
   }
 }
 
@@ -253,15 +337,56 @@ TEST_F(Terminal, KeysBehindTheNoticeAreRefusedWithTheBell) {
   ASSERT_TRUE(term_.wait_exit(step_ms));
 }
 
-TEST_F(Terminal, AHangupEndsTheProgramWithinASecond) {
+// A hang-up ends the program by SIGHUP without saving, and it is acted on
+// as it comes: the wait it wakes from has no time limit (so no periodic look
+// found it), and that wait is the program's last.
+TEST_F(Terminal, AHangupEndsTheProgramAsItComes) {
   start_at_title();
   go_to_first_page();
-  const Clock::time_point closed = Clock::now();
   term_.hangup();
-  ASSERT_TRUE(term_.wait_exit(1000));
-  EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
+  ASSERT_TRUE(term_.wait_exit(step_ms));
   EXPECT_TRUE(term_.exit_status()->signalled);
+  EXPECT_EQ(term_.exit_status()->signal, SIGHUP);
   EXPECT_FALSE(file_exists("OV5.PRO"));
+
+  if (access(strace_path, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string log = directory() + "/waits.log";
+  PtyTerminal traced;
+  ASSERT_TRUE(traced.start(under_strace({"-e", "trace=read,ppoll", "-o", log})));
+  ASSERT_TRUE(title_shown(traced)) << traced.dump();
+  traced.hangup();
+  ASSERT_TRUE(traced.wait_exit(step_ms));
+  const std::vector<Wait> waits = waits_after(log, "");
+  ASSERT_FALSE(waits.empty());
+  const Wait& last = waits.back();
+  EXPECT_EQ(last.timeout_us, -1) << last.line;
+  EXPECT_NE(last.line.find("{fd=0, revents="), std::string::npos) << "woken by the terminal\n"
+                                                                  << last.line;
+  EXPECT_FALSE(file_exists("OV5.PRO"));
+}
+
+// Stopped and continued by another program (kill -STOP, kill -CONT), not by
+// Ctrl-Z: whatever was written on the terminal meanwhile is painted over
+// with the program's screen as soon as it runs again.
+TEST_F(Terminal, AStopAndContinueFromOutsidePaintTheScreenAgain) {
+  start_at_title();
+  term_.send_signal(SIGSTOP);
+  ASSERT_TRUE(term_.wait_until([&] { return process_state(term_.pid()) == 'T'; }, step_ms));
+  {
+    const int other = open(term_.device_name().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(other, 0) << term_.device_name();
+    const std::string message = "\x1b[H\x1b[2Janother program was here";
+    ASSERT_EQ(write(other, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    close(other);
+  }
+  ASSERT_TRUE(term_.wait_for_screen_text("another program was here", step_ms)) << term_.dump();
+  term_.send_signal(SIGCONT);
+  ASSERT_TRUE(e2e::wait_for_title(term_, step_ms)) << "not painted again\n" << term_.dump();
+  ASSERT_TRUE(term_.wait_for_text(0, 8, "╔══╗", step_ms)) << term_.dump();
+  EXPECT_FALSE(term_.screen().contains("another program")) << term_.dump();
+  term_.press(Key::Esc);
+  ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
+  EXPECT_EQ(term_.exit_status()->code, 0);
 }
 
 TEST_F(Terminal, StandardInputOrOutputNotATerminalIsRefused) {
@@ -339,19 +464,17 @@ TEST_F(Terminal, WaitingForAKeyCostsNoProcessor) {
 // A key typed alone costs the process three system calls: the wait that
 // wakes for it, its read and the one write of the screen brought up to date.
 TEST_F(Terminal, ATypedKeyCostsTheWaitItsReadAndOneWrite) {
-  constexpr char strace[] = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (access(strace_path, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const std::string log = directory() + "/calls.log";
-  PtyOptions o = options();
-  o.program = strace;
-  o.arguments = {"-qq", "-o", log, e2e::ov5setup_path};
-  o.environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check under a tracer
-  ASSERT_NO_FATAL_FAILURE(start_at_title(o));
+  ASSERT_NO_FATAL_FAILURE(start_at_title(under_strace({"-o", log})));
   ASSERT_NO_FATAL_FAILURE(go_to_first_page());
   constexpr int keys = 10;  // Down through the first page's settings
   for (int i = 0; i < keys; ++i) {
+    // Each key alone: the next is typed once the program has written its
+    // answer to this one.
+    const size_t written = term_.output().size();
     term_.press(Key::Down);
-    ASSERT_TRUE(term_.wait_quiet(50, step_ms));
+    ASSERT_TRUE(term_.wait_until([&] { return term_.output().size() > written; }, step_ms));
   }
   term_.press(Key::Esc);
   ASSERT_TRUE(term_.wait_for_text(24, 19, "Do you want to Quit", step_ms)) << term_.dump();
@@ -418,22 +541,37 @@ TEST_F(Terminal, EveryToneRingsTheBell) {
   ASSERT_TRUE(term_.wait_exit(step_ms));
 }
 
-// Each error beep is two tones of one tick each, so ten refused keys take
-// twenty ticks (1.1 s), not a tick more for every tone.
-TEST_F(Terminal, TenRefusedKeysTakeTheirTwentyTicks) {
+// Ten refused keys ring their twenty tones, all before the answer typed
+// behind them is taken, each lasting its tick (18.2 a second): not one is
+// dropped or cut short. That no tone lasts a tick more is for the PC's own
+// clock to show (the tone tests on the scripted PC).
+TEST_F(Terminal, TenRefusedKeysRingTheirTwentyTonesBeforeTheAnswer) {
   go_to_quit_question();
   ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   const int bells = term_.bells();
+  const size_t before = term_.output().size();
   const Clock::time_point sent = Clock::now();
   term_.send("xxxxxxxxxxn");  // ten refused, then the answer that stays
   ASSERT_TRUE(term_.wait_until(
-      [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; }, step_ms))
+      [&] { return term_.row_text(24).find("Do you want to Quit") == std::string::npos; },
+      4 * step_ms))
       << term_.dump();
   const auto took = Clock::now() - sent;
+  ASSERT_TRUE(term_.wait_quiet(100, step_ms));
   EXPECT_EQ(term_.bells() - bells, 20);
-  EXPECT_LE(took, std::chrono::milliseconds(1200))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  EXPECT_GE(took, std::chrono::milliseconds(900)) << "every tone still lasts its tick";
+  // The screen as it stood at the twentieth bell: the question still there.
+  const std::string& out = term_.output();
+  size_t twentieth = before;
+  for (int bell = 0; bell < 20 && twentieth != std::string::npos; ++bell)
+    twentieth = out.find('\a', bell == 0 ? twentieth : twentieth + 1);
+  ASSERT_NE(twentieth, std::string::npos);
+  e2e::VtScreen then(25, 80);
+  then.feed(std::string_view(out).substr(0, twentieth + 1));
+  EXPECT_NE(then.row_text(24).find("Do you want to Quit"), std::string::npos)
+      << "the answer was taken before the last tone\n"
+      << then.dump();
+  EXPECT_GE(took, std::chrono::milliseconds(19 * 1000 * 10 / 182))
+      << "a tone cut short: twenty take nineteen ticks at least";
 }
 
 TEST_F(Terminal, AnEightColourTerminalShowsBrightForegroundsAsBold) {
@@ -566,8 +704,11 @@ TEST_F(Terminal, EscAndAKeyTypedDuringAToneAreBoth) {
   const int bells = term_.bells();
   term_.send("x");  // refused: two tones, about 110 ms
   ASSERT_TRUE(term_.wait_until([&] { return term_.bells() > bells; }, step_ms));
-  term_.send("\x1b");                          // refused in its turn: Esc is no answer here
-  ASSERT_TRUE(term_.wait_quiet(40, step_ms));  // longer than the escape delay
+  term_.send("\x1b");  // refused in its turn: Esc is no answer here
+  // Once the program has read the Esc, longer than the escape delay passes
+  // before the next key can reach it, however late it read the Esc.
+  ASSERT_TRUE(term_.wait_until([&] { return term_.typed_all_read(); }, step_ms));
+  term_.pause(40);
   term_.send("y");
   ASSERT_TRUE(term_.wait_exit(step_ms)) << term_.dump();
   EXPECT_EQ(term_.exit_status()->code, 0);

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -114,6 +116,16 @@ std::string cell_mismatch(const e2e::Cell& cell, uint8_t character, uint8_t attr
   if (utf8) {
     const std::string expected = e2e::utf8_of(style.blank ? U' ' : unicode_glyph(character));
     if (cell.text != expected) why += " text " + cell.text + " not " + expected;
+  } else {
+    // Without UTF-8 a character of ASCII stands for itself and a single
+    // line comes through the terminal's line-drawing set, which the
+    // emulator shows as that line; the rest have stand-ins of their own.
+    const char32_t glyph = style.blank ? U' ' : text::cp437_glyphs[character];
+    const bool single_line =
+        std::u32string_view(U"─│┌┐└┘├┤┬┴┼").find(glyph) != std::u32string_view::npos;
+    const std::string expected = e2e::utf8_of(glyph);
+    if ((glyph < 0x7F || single_line) && cell.text != expected)
+      why += " text " + cell.text + " not " + expected;
   }
   if (adapter == Adapter::Mono) {
     if (cell.reverse != style.reverse) why += " reverse";
@@ -303,10 +315,138 @@ TEST(Renderer, RandomScreensAreCentredOnALargerTerminal) {
   run_every_terminal(31, 101, 200);
 }
 
+// Wide enough that the screen's columns take the terminal's 100th and
+// beyond, where a move's column has three digits.
+TEST(Renderer, RandomScreensAreCentredOnAWideTerminal) {
+  run_every_terminal(27, 200, 250, 150);
+}
+
 // Beyond the rows and columns whose moves are formatted once and kept: each
 // move there is formatted afresh, and no candidate may overwrite another.
 TEST(Renderer, RandomScreensAreCentredOnAHugeTerminal) {
   run_every_terminal(130, 600, 300, 30);
+}
+
+// A VT52 as its manual describes it, which libvterm is not: ESC A to D
+// move a cell without leaving the screen, ESC Y row column (each plus 32)
+// places the cursor, ESC H goes home, ESC J and ESC K erase to the end of
+// the screen and of the row, ESC I goes up a row, scrolling down at the
+// top; no wrap at the last column. Anything else it does not know is kept
+// in `unknown`.
+struct Vt52 {
+  static constexpr int rows = 24, columns = 80;
+  std::vector<std::string> cells = std::vector<std::string>(rows * columns, " ");
+  int row = 0, column = 0;
+  std::string unknown;
+  std::string pending;  // a sequence or a character not yet whole
+
+  void erase(int from, int to) {
+    for (int i = from; i < to; ++i) cells[static_cast<size_t>(i)] = " ";
+  }
+  void scroll_up() {
+    cells.erase(cells.begin(), cells.begin() + columns);
+    cells.insert(cells.end(), columns, " ");
+  }
+  void feed(const std::string& bytes) {
+    for (const char byte : bytes) {
+      pending += byte;
+      const unsigned char first = static_cast<unsigned char>(pending[0]);
+      if (first == 0x1b) {
+        if (pending.size() < 2 || (pending[1] == 'Y' && pending.size() < 4)) continue;
+        switch (pending[1]) {
+          case 'A':
+            row = std::max(row - 1, 0);
+            break;
+          case 'B':
+            row = std::min(row + 1, rows - 1);
+            break;
+          case 'C':
+            column = std::min(column + 1, columns - 1);
+            break;
+          case 'D':
+            column = std::max(column - 1, 0);
+            break;
+          case 'H':
+            row = column = 0;
+            break;
+          case 'J':
+            erase(row * columns + column, rows * columns);
+            break;
+          case 'K':
+            erase(row * columns + column, (row + 1) * columns);
+            break;
+          case 'I':
+            if (row > 0) {
+              --row;
+            } else {
+              cells.erase(cells.end() - columns, cells.end());
+              cells.insert(cells.begin(), columns, " ");
+            }
+            break;
+          case 'Y':
+            row = std::clamp(pending[2] - 32, 0, rows - 1);
+            column = std::clamp(pending[3] - 32, 0, columns - 1);
+            break;
+          case '=':  // the keypad's modes
+          case '>':
+            break;
+          default:
+            unknown += pending;
+        }
+      } else if (first == '\r') {
+        column = 0;
+      } else if (first == '\n') {
+        if (row == rows - 1)
+          scroll_up();
+        else
+          ++row;
+      } else if (first == '\b') {
+        column = std::max(column - 1, 0);
+      } else if (first == '\a') {
+      } else if (first < 0x20 || first == 0x7f) {
+        unknown += pending;
+      } else {
+        const size_t length = first < 0x80 ? 1 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : 4;
+        if (pending.size() < length) continue;
+        cells[static_cast<size_t>(row * columns + column)] = pending;
+        if (column < columns - 1) ++column;
+      }
+      pending.clear();
+    }
+  }
+};
+
+// On a VT52 the moves are its own (ESC A is a row up, ESC B a row down):
+// random screens come out as video memory, on its 24 rows less the one
+// left out.
+TEST(Renderer, RandomScreensOnAVt52) {
+  pc::scripted::start(7);
+  Rendered r("vt52", "C.UTF-8", 24, 80);
+  ASSERT_EQ(r.adapter(), Adapter::Mono);
+  Vt52 vt52;
+  vt52.feed(r.take());
+  std::mt19937 random(52);
+  for (int frame = 0; frame < 400; ++frame) {
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) random_change(random, true);
+    vt52.feed(r.update());
+    ASSERT_EQ(vt52.unknown, "") << "frame " << frame;
+    const int left_out = screen_left_out_row();
+    ASSERT_GE(left_out, 0);
+    for (int t = 0; t < 24; ++t) {
+      const int v = t >= left_out ? t + 1 : t;
+      for (int c = 0; c < 80; ++c) {
+        const CellStyle style = cell_style(pc::screen_attr(v, c), Adapter::Mono);
+        const std::string expected =
+            e2e::utf8_of(style.blank ? U' ' : text::cp437_glyphs[pc::screen_char(v, c)]);
+        ASSERT_EQ(vt52.cells[static_cast<size_t>(t * 80 + c)], expected)
+            << "frame " << frame << ": " << t << "," << c;
+      }
+    }
+    const pc::CursorState& cursor = pc::cursor();
+    const int cursor_row = std::min<int>(cursor.row, 24);
+    ASSERT_EQ(vt52.row, cursor_row > left_out ? cursor_row - 1 : cursor_row) << "frame " << frame;
+    ASSERT_EQ(vt52.column, std::min<int>(cursor.column, 79)) << "frame " << frame;
+  }
 }
 
 // Without UTF-8 the glyphs are the alternate character set's and ASCII: an
@@ -322,6 +462,8 @@ TEST(Renderer, WithoutUtf8UpdatesGiveWhatAFreshPaintGives) {
       random_change(random, false);
       const std::string bytes = r.update();
       for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "ASCII only";
+      ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(
+          r, false, std::string(type) + " frame " + std::to_string(frame)));
     }
     // The same memory painted afresh, into an emulator of its own.
     Rendered again(type, "C", 25, 80);
@@ -331,6 +473,33 @@ TEST(Renderer, WithoutUtf8UpdatesGiveWhatAFreshPaintGives) {
         ASSERT_EQ(r.vt().cell(row, column).text, again.vt().cell(row, column).text)
             << row << "," << column << "\n"
             << r.vt().dump() << again.vt().dump();
+  }
+}
+
+// A run of a line after letters goes out as a repeat of the line's
+// character in the line-drawing set: switched to before the character the
+// repeat repeats, or "AB" and twenty ─ would show as "ABqqqq".
+TEST(Renderer, WithoutUtf8ARepeatedLineIsALine) {
+  for (const char* type : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(type);
+    pc::scripted::start(3);
+    Rendered r(type, "C", 25, 80);
+    r.update();
+    put(5, 10, 'A', 0x07);
+    put(5, 11, 'B', 0x07);
+    for (int c = 12; c < 32; ++c) put(5, c, 0xC4, 0x07);
+    put(5, 32, 'C', 0x07);
+    r.update();
+    EXPECT_EQ(
+        r.vt().text(5, 10, 23), "AB" +
+                                    [] {
+                                      std::string line;
+                                      for (int i = 0; i < 20; ++i) line += "─";
+                                      return line;
+                                    }() +
+                                    "C")
+        << r.vt().dump();
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, false, type));
   }
 }
 
@@ -619,8 +788,19 @@ TEST(Renderer, ASlowNonBlockingTerminalGetsTheWholeUpdate) {
   fcntl(ends[1], F_SETPIPE_SZ, 4096);
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   std::string arrived;
+  const std::string renderer_state = "/proc/self/task/" + std::to_string(gettid()) + "/stat";
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills first
+    // Nothing is read until the pipe holds some of the update and the
+    // renderer sleeps, waiting for room.
+    const auto renderer_waits = [&] {
+      std::ifstream stat(renderer_state);
+      std::string line;
+      std::getline(stat, line);
+      const size_t end_of_name = line.rfind(')');
+      return end_of_name != std::string::npos && line.compare(end_of_name, 3, ") S") == 0;
+    };
+    for (int held = 0; ioctl(ends[0], FIONREAD, &held) != 0 || held == 0 || !renderer_waits();)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     char buffer[512];
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, n);
   });

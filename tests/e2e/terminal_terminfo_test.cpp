@@ -19,19 +19,51 @@ const char* terminfo_string(const char* name) {
 }
 
 TEST(TerminalTerminfo, EveryKeyStringOfCommonTerminalsDecodes) {
-  const char* terminals[] = {"xterm-256color", "xterm",         "linux", "rxvt-unicode", "rxvt",
-                             "screen",         "tmux-256color", "vt220", "xterm-vt220",  "Eterm"};
+  // The FreeBSD console's and Sun's F10 are their own ("ESC [ V" and
+  // "ESC [ 233 z"), no form of xterm's.
+  const char* terminals[] = {"xterm-256color", "xterm",  "linux",         "rxvt-unicode",
+                             "rxvt",           "screen", "tmux-256color", "vt220",
+                             "xterm-vt220",    "Eterm",  "cons25",        "sun"};
   const struct {
     const char* name;
     uint16_t bios;
   } keys[] = {
-      {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcuf1", 0x4D00}, {"kcub1", 0x4B00}, {"khome", 0x4700},
-      {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},   {"kich1", 0x5200}, {"kdch1", 0x5300},
-      {"kcbt", 0x0F00},  {"kent", 0x1C0D},  {"kfnd", 0x4700},  {"kslt", 0x4F00},  {"kHOM5", 0x7700},
-      {"kEND5", 0x7500}, {"kLFT5", 0x7300}, {"kRIT5", 0x7400}, {"kPRV5", 0x8400}, {"kNXT5", 0x7600},
-      {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
-      {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
-      {"kf13", 0x5400},  {"kf25", 0x5E00},  {"kf49", 0x6800},
+      {"kcuu1", 0x4800},
+      {"kcud1", 0x5000},
+      {"kcuf1", 0x4D00},
+      {"kcub1", 0x4B00},
+      {"khome", 0x4700},
+      {"kend", 0x4F00},
+      {"kpp", 0x4900},
+      {"knp", 0x5100},
+      {"kich1", 0x5200},
+      {"kdch1", 0x5300},
+      {"kcbt", 0x0F00},
+      {"kent", 0x1C0D},
+      {"kfnd", 0x4700},
+      {"kslt", 0x4F00},
+      {"kHOM5", 0x7700},
+      {"kEND5", 0x7500},
+      {"kLFT5", 0x7300},
+      {"kRIT5", 0x7400},
+      {"kPRV5", 0x8400},
+      {"kNXT5", 0x7600},
+      {"kf1", 0x3B00},
+      {"kf2", 0x3C00},
+      {"kf3", 0x3D00},
+      {"kf4", 0x3E00},
+      {"kf5", 0x3F00},
+      {"kf6", 0x4000},
+      {"kf7", 0x4100},
+      {"kf8", 0x4200},
+      {"kf9", 0x4300},
+      {"kf10", 0x4400},
+      {"kf13", 0x5400},
+      {"kf25", 0x5E00},
+      {"kf49", 0x6800},
+      // Ctrl and Shift with a function key: Ctrl's key, as on a PC, not Alt's.
+      {"kf37", 0x5E00},
+      {"kf48", 0x8A00},
   };
   int terminals_found = 0;
   for (const char* terminal : terminals) {

@@ -194,15 +194,18 @@ TEST_F(WaysOut, CtrlZWithoutAnAlternateScreenLeavesItClearUntilFg) {
 TEST_F(WaysOut, ASignalThatCameWhileStoppedActsWhenTheProgramRunsAgain) {
   const struct {
     const char* command;
-    int status;  // -1: bash reports the job Terminated
+    int status;  // of the last command, as the shell reports it
   } cases[] = {
       {"kill -TERM $(jobs -p); fg", 128 + SIGTERM},
       {"kill -HUP $(jobs -p); fg", 128 + SIGHUP},
       {"kill -INT $(jobs -p); fg", 128 + SIGINT},
       {"kill -QUIT $(jobs -p); fg", 128 + SIGQUIT},
       // Continued in the background, where it would stop again for its
-      // terminal (SIGTTOU) if it took it back.
-      {"kill -TERM %1; while jobs %1 2>/dev/null | grep -q Stopped; do sleep 0.01; done; jobs", -1},
+      // terminal (SIGTTOU) if it took it back: `wait` then says 128 + 22.
+      // bash's own SIGCONT leaves the job marked stopped until it hears of
+      // it, and `wait` would answer for a stopped job at once; a SIGCONT
+      // sent by `kill` marks it running there and then.
+      {"kill -TERM %1; kill -CONT %1; wait %1", 128 + SIGTERM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -213,11 +216,7 @@ TEST_F(WaysOut, ASignalThatCameWhileStoppedActsWhenTheProgramRunsAgain) {
     // A line of its own: bash drops the rest of a line whose job ends by
     // SIGINT.
     term.send(std::string(c.command) + "\r");
-    if (c.status >= 0) {
-      ASSERT_NO_FATAL_FAILURE(expect_exit_status(term, c.status));
-    } else {
-      ASSERT_TRUE(term.wait_for_screen_text("Terminated", step_ms)) << term.dump();
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_exit_status(term, c.status));
     EXPECT_FALSE(term.screen().alternate_screen());
     ASSERT_NO_FATAL_FAILURE(end_shell(term));
   }

@@ -365,6 +365,11 @@ const Case cases[] = {
     {"\x1b[\r", {0x1C0D}},
     {"\x1bO\r", {0x1800, 0x1C0D}},
     {"\x1b[1;5", {}},
+    // A parameter of ten digits and more is no key, not one whose value
+    // wrapped round to a key's (2^32 + 21 would be F10's, 2^32 + 5 Ctrl's).
+    {"\x1b[4294967317~", {}},
+    {"\x1b[1;4294967301A", {}},
+    {"\x1b[99999999999999999999~", {}},
 };
 
 TEST(TerminalInput, EveryFormOfEveryKey) {
