@@ -38,7 +38,8 @@ bool flush_unsupported(int error) {
   return error == EINVAL || error == ENOTSUP;
 }
 
-char cause[PATH_MAX + 128] = "";
+// The last failed save, as save_error() gives it: "cannot save NAME: REASON".
+char error_text[PATH_MAX + 128] = "";
 char leftover[NAME_MAX + 1] = "";
 int leftover_error = 0;
 
@@ -53,8 +54,8 @@ void remove_own(int directory, const char* name) {
 // A name too long to repeat whole is cut, not the reason behind it.
 int16_t fail_with(const char* shown_name, const char* reason) {
   constexpr size_t frame = sizeof "cannot save : " - 1;
-  const size_t room = sizeof cause - 1 - frame - std::strlen(reason);
-  std::snprintf(cause, sizeof cause, "cannot save %.*s: %s",
+  const size_t room = sizeof error_text - 1 - frame - std::strlen(reason);
+  std::snprintf(error_text, sizeof error_text, "cannot save %.*s: %s",
                 static_cast<int>(std::min(room, std::strlen(shown_name))), shown_name, reason);
   return -1;
 }
@@ -416,7 +417,7 @@ int16_t save_through_kernel(const char* shown_name, const ProfilePlace& place) {
 }  // namespace
 
 const char* save_error() {
-  return cause;
+  return error_text;
 }
 
 const char* save_leftover() {
