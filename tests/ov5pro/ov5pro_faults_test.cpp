@@ -43,12 +43,39 @@ std::string quoted(const std::string& text) {
   return q + "'";
 }
 
+// The program where every user may run it. The build tree may lie in a
+// directory only its owner can enter (a clone in a home of mode 0700), and
+// the tests run it as other users too; so a copy of it goes into a
+// directory of its own that all may enter, made once for the test process
+// and removed at its end.
+const std::string& program_for_all() {
+  static const std::string path = [] {
+    std::string dir = "/tmp/ov5pro-faults-bin-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr || ::chmod(dir.c_str(), 0755) != 0)
+      return std::string(OV5PRO_BINARY);
+    const std::string copy = dir + "/ov5pro";
+    std::ifstream from(OV5PRO_BINARY, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    to.close();
+    if (!from || !to || ::chmod(copy.c_str(), 0755) != 0) return std::string(OV5PRO_BINARY);
+    static std::string removed_dir = dir;
+    static std::string removed_copy = copy;
+    std::atexit([] {
+      ::unlink(removed_copy.c_str());
+      ::rmdir(removed_dir.c_str());
+    });
+    return copy;
+  }();
+  return path;
+}
+
 // A bash script in the current directory, with $OV5PRO the program; its
 // output goes to files outside the directory, which the tests look at.
 ScriptRun script(const std::string& text) {
   const std::string out = "/tmp/ov5pro-faults-out-" + std::to_string(::getpid());
   const std::string err = "/tmp/ov5pro-faults-err-" + std::to_string(::getpid());
-  const std::string command = "OV5PRO=" + quoted(OV5PRO_BINARY) +
+  const std::string command = "OV5PRO=" + quoted(program_for_all()) +
                               " ASAN_OPTIONS=detect_leaks=0 bash -c " + quoted(text) + " >" + out +
                               " 2>" + err;
   const int status = std::system(command.c_str());
