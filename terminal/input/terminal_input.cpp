@@ -665,7 +665,9 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
 
 void keep_pending(KeyDecoder& d, const unsigned char* rest, size_t length, int64_t since_us) {
   if (length > KeyDecoder::max_pending) length = KeyDecoder::max_pending;  // cannot happen
-  std::memmove(d.pending, rest, length);
+  // Nearly always nothing: a call into the C library for none is lines of
+  // its code fetched for every key.
+  if (length > 0) std::memmove(d.pending, rest, length);
   d.pending_length = length;
   d.pending_since_us = since_us;
 }
