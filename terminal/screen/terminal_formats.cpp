@@ -128,7 +128,7 @@ size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first
   for (uint8_t i = 0; i < f.pieces; ++i) {
     const Format::Piece& piece = f.piece[i];
     if (piece.parameter == 0) {
-      std::memcpy(buffer + length, f.text + piece.begin, piece.length);
+      copy_bytes(buffer + length, f.text + piece.begin, piece.length);
       length += piece.length;
       continue;
     }
