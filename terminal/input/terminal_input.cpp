@@ -781,9 +781,10 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
     keep_pending(decoder, read + pos, count - pos, now_us);
     return;
   }
-  // Zeroed only to quiet GCC 12's false -Wmaybe-uninitialized at -O3: no
-  // byte past `length` is ever read.
-  unsigned char buffer[KeyDecoder::max_pending + key_read_size] = {};
+  // Kept out of the stack frame, which every key's decoding would
+  // otherwise reach past (the stack lines a key touches are as deep as its
+  // deepest frame). No byte past `length` is ever read.
+  static unsigned char buffer[KeyDecoder::max_pending + key_read_size];
   const size_t old = decoder.pending_length;
   std::memcpy(buffer, decoder.pending, old);
   if (count > 0) std::memcpy(buffer + old, bytes, count);
