@@ -24,10 +24,10 @@
 #include "pc/backend.h"
 #include "terminal/backend/terminal_capture.h"
 #include "terminal/backend/terminal_signals.h"
-#include "terminal/input/terminal_clock.h"
+#include "terminal/clock/terminal_clock.h"
 #include "terminal/input/terminal_input.h"
 #include "terminal/screen/terminal_screen.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OV5_SANITIZED 1
@@ -218,49 +218,60 @@ void act_on(const DecodedKeys& keys) {
   }
 }
 
+// After a wait: whether the terminal may have more at hand. A read that
+// filled its buffer may have left some; a read of less took all there was.
+enum class AtHand : bool { taken, maybe_more };
+
+// How long a wait may last: `longest_us` (negative: no limit), or less where
+// a key that has begun stops waiting for its rest sooner. The clock is read
+// only when one has.
+int64_t wait_limit(int64_t longest_us, bool key_may_expire) {
+  const int64_t deadline = key_may_expire ? key_decoder_deadline(term.keys) : no_key_deadline;
+  if (deadline == no_key_deadline) return longest_us;
+  return key_wait_limit(deadline, monotonic_microseconds(), longest_us);
+}
+
+// One read of the terminal, its keys decoded and acted on.
+AtHand read_keys(DecodedKeys& keys) {
+  char bytes[key_read_size];
+  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+  if (got <= 0) return AtHand::taken;
+  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
+  act_on(keys);
+  return got == static_cast<ssize_t>(sizeof bytes) ? AtHand::maybe_more : AtHand::taken;
+}
+
 // Sleeps until the terminal sends something, a signal comes, a key that
 // has begun stops waiting for its rest, or `longest_us` have passed
-// (negative: no limit; 0: only what is at hand). True when a read filled
-// its buffer: the terminal may have more at hand. A read of less took all
-// there was.
-bool wait_once(int64_t longest_us) {
+// (negative: no limit; 0: only what is at hand), and reads or handles what
+// came.
+AtHand wait_and_read_once(int64_t longest_us) {
   static DecodedKeys keys;
   // A read's bytes give at most one key each and one more that was waiting:
   // only while the queue has room for them all is the terminal read.
   const int room = queue_capacity - term.queue_count;
   const bool can_read = room > static_cast<int>(key_read_size);
-  const int64_t deadline = room >= 1 ? key_decoder_deadline(term.keys) : no_key_deadline;
-  int64_t timeout = longest_us;
-  if (deadline != no_key_deadline) {
-    int64_t to_deadline = deadline - monotonic_microseconds();
-    if (to_deadline < 0) to_deadline = 0;
-    if (timeout < 0 || to_deadline < timeout) timeout = to_deadline;
-  }
-  if (!can_read && timeout < 0) return false;
+  const int64_t timeout = wait_limit(longest_us, room >= 1);
+  if (!can_read && timeout < 0) return AtHand::taken;
   switch (wait_for_input(can_read ? term.in_fd : -1, timeout)) {
     case WaitResult::Signal:
       handle_signals();
-      return false;
+      break;
     case WaitResult::Captured:
       capture_drain();
-      return false;
+      break;
     case WaitResult::Gone:
       end_by(SIGHUP);
     case WaitResult::Timeout:
-      if (room < 1) return false;
+      if (room < 1) break;
       key_decoder_expire(term.keys, monotonic_microseconds(), keys);
       act_on(keys);
-      return false;
-    case WaitResult::Input:
       break;
+    case WaitResult::Input:
+      return read_keys(keys);
   }
-  char bytes[key_read_size];
-  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
-  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
-  if (got <= 0) return false;
-  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
-  act_on(keys);
-  return got == static_cast<ssize_t>(sizeof bytes);
+  return AtHand::taken;
 }
 
 // One wait, then whatever else the terminal has at hand, so that a Ctrl-C
@@ -269,8 +280,9 @@ bool wait_once(int64_t longest_us) {
 // read whole, costs no look more.
 void wait_and_read(int64_t longest_us = -1) {
   constexpr int reads_at_once = 512;  // 128 KiB
-  if (!wait_once(longest_us)) return;
-  for (int reads = 1; reads < reads_at_once && wait_once(0); ++reads) {
+  if (wait_and_read_once(longest_us) == AtHand::taken) return;
+  for (int reads = 1; reads < reads_at_once && wait_and_read_once(0) == AtHand::maybe_more;
+       ++reads) {
   }
 }
 
@@ -304,24 +316,28 @@ TimeOfDay local_time_of_day() {
   return {int64_t{local.tm_year} * 400 + local.tm_yday, seconds * 1000000 + now.tv_nsec / 1000};
 }
 
+// Behind keys read ahead, what the terminal has sent since is read first;
+// with no key for the program, the screen is brought up to date, then the
+// process sleeps until the terminal, a signal or the escape delay has
+// something. A key typed alone costs the sleep, its read and the update's
+// write. True when a key is there for the program.
+bool key_now_or_after_update_and_sleep() {
+  if (term.queue_count > 0) wait_and_read(0);
+  if (key_at_front()) return true;
+  screen_update();
+  wait_and_read();
+  return key_at_front();
+}
+
 class TerminalBackend final : public Backend {
  public:
   uint8_t video_mode() override {
     return term.adapter == Adapter::Mono ? pc::mono_video_mode : color_text_mode;
   }
 
-  // Asked again and again while the program waits for a key: behind keys
-  // read ahead, what the terminal has sent since is read first; with no key
-  // for the program, the screen is brought up to date, then the process
-  // sleeps until the terminal, a signal or the escape delay has something.
-  // A key typed alone costs the sleep, its read and the update's write.
-  bool key_waiting() override {
-    if (term.queue_count > 0) wait_and_read(0);
-    if (key_at_front()) return true;
-    screen_update();
-    wait_and_read();
-    return key_at_front();
-  }
+  // The DOS check for a key, which a program asks again and again while it
+  // waits for one: the time between is the terminal's to catch up.
+  bool key_waiting() override { return key_now_or_after_update_and_sleep(); }
 
   // A key that the check just before found is served as it stands: that
   // check has looked at the terminal already.

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "terminal/backend/terminal_capture.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal {
 namespace {
@@ -184,7 +185,7 @@ void crash_restore_set(int fd, const char* reset_bytes, const termios* modes) {
   emergency.reset_length = 0;
   // Padding ("$<5>") means nothing without tputs; it is left out.
   for (const char* p = reset_bytes; p != nullptr && *p != 0; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
+    if (std::strncmp(p, padding_mark, sizeof padding_mark - 1) == 0) {
       const char* end = std::strchr(p, '>');
       if (end != nullptr) {
         p = end;

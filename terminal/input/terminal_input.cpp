@@ -372,39 +372,57 @@ bool parse_parameters(const unsigned char* p, size_t n, int (&values)[3], int& c
   return true;
 }
 
+// "CSI A", "CSI 1 ; m A" and the back tab "CSI Z": no number but 1 (or a
+// lone 0), and an xterm modifier after it.
+SequenceKey csi_letter_key(int key, const int (&v)[3], int count) {
+  Modifier modifier = plain;
+  if (count > 2 || (count == 1 && v[0] > 1) || (count == 2 && v[0] != 1)) return {};
+  if (count == 2 && !modifier_of_parameter(v[1], modifier)) return {};
+  return {key, modifier};
+}
+
+// "CSI n ~" and "CSI n ; m ~".
+SequenceKey csi_numbered_key(const int (&v)[3], int count) {
+  Modifier modifier = plain;
+  if (count != 1 && count != 2) return {};
+  if (count == 2 && !modifier_of_parameter(v[1], modifier)) return {};
+  return {key_of_number(v[0]), modifier};
+}
+
+// rxvt's finals that carry the modifier themselves: after a key's number
+// ("CSI 5 ^" is Ctrl and Page Up), or alone for a cursor key ("CSI a" is
+// Shift and Up).
+constexpr int by_number = -1;
+struct RxvtFinal {
+  unsigned char final;
+  Modifier modifier;
+  int key;  // by_number: the number before the final says
+};
+constexpr RxvtFinal rxvt_finals[] = {
+    {'^', ctrl, by_number},  {'@', ctrl, by_number},  // Ctrl; Ctrl and Shift
+    {'$', shift, by_number}, {'a', shift, up},       {'b', shift, down},
+    {'c', shift, right},     {'d', shift, left},
+};
+
+SequenceKey rxvt_key(unsigned char final, const int (&v)[3], int count) {
+  for (const RxvtFinal& f : rxvt_finals) {
+    if (f.final != final) continue;
+    if (f.key == by_number)
+      return count == 1 ? SequenceKey{key_of_number(v[0]), f.modifier} : SequenceKey{};
+    return count == 0 ? SequenceKey{f.key, f.modifier} : SequenceKey{};
+  }
+  return {};
+}
+
 SequenceKey csi_key(const unsigned char* parameters, size_t parameter_length, unsigned char final) {
   int v[3];
   int count = 0;
   if (!parse_parameters(parameters, parameter_length, v, count)) return {};
-  Modifier modifier = plain;
   const int letter = key_of_letter(final);
-  if (letter >= 0 || final == 'Z') {
-    // "CSI A", "CSI 1 ; m A"
-    if (count == 2 && v[0] == 1 && !modifier_of_parameter(v[1], modifier)) return {};
-    if (count > 2 || (count == 1 && v[0] > 1) || (count == 2 && v[0] != 1)) return {};
-    return {letter >= 0 ? letter : back_tab, modifier};
-  }
-  switch (final) {
-    case '~':
-      if (count == 2 && !modifier_of_parameter(v[1], modifier)) return {};
-      if (count != 1 && count != 2) return {};
-      return {key_of_number(v[0]), modifier};
-    case '^':  // rxvt: Ctrl
-    case '@':  // rxvt: Ctrl and Shift
-      if (count != 1) return {};
-      return {key_of_number(v[0]), ctrl};
-    case '$':  // rxvt: Shift
-      if (count != 1) return {};
-      return {key_of_number(v[0]), shift};
-    case 'a':  // rxvt: Shift and a cursor key
-    case 'b':
-    case 'c':
-    case 'd':
-      if (count != 0) return {};
-      return {key_of_letter(static_cast<unsigned char>(final - 'a' + 'A')), shift};
-    default:
-      return {};
-  }
+  if (letter >= 0) return csi_letter_key(letter, v, count);
+  if (final == 'Z') return csi_letter_key(back_tab, v, count);
+  if (final == '~') return csi_numbered_key(v, count);
+  return rxvt_key(final, v, count);
 }
 
 SequenceKey ss3_key(const unsigned char* parameters, size_t parameter_length, unsigned char final) {
@@ -470,53 +488,63 @@ Parse parse_status_reply(const unsigned char* p, size_t n) {
   return parsed(Parse::Partial);
 }
 
+// The Linux console's F1 to F5, "ESC [ [ A" (p[2] is the second '[').
+Parse parse_linux_function_key(const unsigned char* p, size_t n) {
+  if (n == 3) return parsed(Parse::Partial);
+  if (in(p[3], 'A', 'E')) return parsed(Parse::Complete, 4, {f1 + (p[3] - 'A'), plain});
+  if (in(p[3], 0x40, 0x7E)) return parsed(Parse::Complete, 4, {});
+  return parsed(Parse::Abort, 3);
+}
+
+// "ESC [", parameters, intermediates and a final (p[1] is '[', n >= 3).
+Parse parse_csi(const unsigned char* p, size_t n) {
+  if (p[2] == '[') return parse_linux_function_key(p, n);
+  size_t parameters_end = 2;
+  bool intermediate = false;
+  for (size_t i = 2; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (i >= max_sequence) return parsed(Parse::TooLong, i);
+    if (in(c, 0x30, 0x3F) && !intermediate) {
+      parameters_end = i + 1;
+      continue;
+    }
+    // rxvt ends a Shift key with '$', which is otherwise an intermediate.
+    if (c == '$' && !intermediate && i > 2)
+      return parsed(Parse::Complete, i + 1, csi_key(p + 2, i - 2, c));
+    if (in(c, 0x20, 0x2F)) {
+      intermediate = true;
+      continue;
+    }
+    if (!in(c, 0x40, 0x7E)) return parsed(Parse::Abort, i);
+    const SequenceKey key = intermediate ? SequenceKey{} : csi_key(p + 2, parameters_end - 2, c);
+    return parsed(Parse::Complete, i + 1, key);
+  }
+  return parsed(Parse::Partial);
+}
+
+// "ESC O", an older xterm's modifier digits, and a final (p[1] is 'O').
+Parse parse_ss3(const unsigned char* p, size_t n) {
+  size_t i = 2;
+  for (; i < n && in(p[i], '0', '9'); ++i)
+    if (i >= max_sequence) return parsed(Parse::TooLong, i);
+  if (i == n) return parsed(Parse::Partial);
+  if (in(p[i], 0x20, 0x7E)) return parsed(Parse::Complete, i + 1, ss3_key(p + 2, i - 2, p[i]));
+  return parsed(Parse::Abort, i);
+}
+
 // A CSI or SS3 sequence, or the status reply, at the front of p (p[0] is
 // ESC, n >= 2).
 Parse parse_sequence(const unsigned char* p, size_t n) {
-  if (p[1] == 'P') return parse_status_reply(p, n);
-  if (p[1] == '[') {
-    if (n == 2) return parsed(Parse::Partial);
-    if (p[2] == '[') {  // the Linux console's F1 to F5, "ESC [ [ A"
-      if (n == 3) return parsed(Parse::Partial);
-      if (in(p[3], 'A', 'E')) return parsed(Parse::Complete, 4, {f1 + (p[3] - 'A'), plain});
-      if (in(p[3], 0x40, 0x7E)) return parsed(Parse::Complete, 4, {});
-      return parsed(Parse::Abort, 3);
-    }
-    size_t i = 2;
-    size_t parameters_end = 2;
-    bool intermediate = false;
-    for (; i < n; ++i) {
-      const unsigned char c = p[i];
-      if (i >= max_sequence) return parsed(Parse::TooLong, i);
-      if (in(c, 0x30, 0x3F) && !intermediate) {
-        parameters_end = i + 1;
-        continue;
-      }
-      // rxvt ends a Shift key with '$', which is otherwise an intermediate.
-      if (c == '$' && !intermediate && i > 2)
-        return parsed(Parse::Complete, i + 1, csi_key(p + 2, i - 2, c));
-      if (in(c, 0x20, 0x2F)) {
-        intermediate = true;
-        continue;
-      }
-      if (in(c, 0x40, 0x7E)) {
-        const SequenceKey key =
-            intermediate ? SequenceKey{} : csi_key(p + 2, parameters_end - 2, c);
-        return parsed(Parse::Complete, i + 1, key);
-      }
-      return parsed(Parse::Abort, i);
-    }
-    return parsed(Parse::Partial);
+  switch (p[1]) {
+    case 'P':
+      return parse_status_reply(p, n);
+    case '[':
+      return n == 2 ? parsed(Parse::Partial) : parse_csi(p, n);
+    case 'O':
+      return parse_ss3(p, n);
+    default:
+      return parsed(Parse::NotSequence);
   }
-  if (p[1] == 'O') {
-    size_t i = 2;
-    for (; i < n && in(p[i], '0', '9'); ++i)
-      if (i >= max_sequence) return parsed(Parse::TooLong, i);
-    if (i == n) return parsed(Parse::Partial);
-    if (in(p[i], 0x20, 0x7E)) return parsed(Parse::Complete, i + 1, ss3_key(p + 2, i - 2, p[i]));
-    return parsed(Parse::Abort, i);
-  }
-  return parsed(Parse::NotSequence);
 }
 
 // The terminfo entry's own strings: the longest that the bytes begin with,
@@ -725,27 +753,42 @@ KeyTable key_table_build(TerminfoLookup lookup) {
   return b.table;
 }
 
+namespace {
+
+// An escape delay the decoder can keep: none below none, and at most the
+// longest, which a larger one is taken as.
+int escape_delay_kept(long ms) {
+  if (ms < 0) return 0;
+  return ms > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(ms);
+}
+
+}  // namespace
+
 int escape_delay_ms(const char* escdelay) {
   if (escdelay == nullptr || escdelay[0] == 0) return default_escape_delay_ms;
   char* end = nullptr;
   const long value = std::strtol(escdelay, &end, 10);
   if (*end != 0 || value < 0) return default_escape_delay_ms;
-  return value > max_escape_delay_ms ? max_escape_delay_ms : static_cast<int>(value);
+  return escape_delay_kept(value);
 }
 
 KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay, ByteCharset byte_charset) {
   KeyDecoder d;
   d.byte_charset = byte_charset;
   d.table = key_table_build(lookup);
-  if (escape_delay < 0) escape_delay = 0;
-  if (escape_delay > max_escape_delay_ms) escape_delay = max_escape_delay_ms;
-  d.escape_delay_us = int64_t{escape_delay} * 1000;
+  d.escape_delay_us = int64_t{escape_delay_kept(escape_delay)} * 1000;
   return d;
 }
 
 int64_t key_decoder_deadline(const KeyDecoder& decoder) {
   if (decoder.pending_length == 0) return no_key_deadline;
   return decoder.pending_since_us + decoder.escape_delay_us;
+}
+
+int64_t key_wait_limit(int64_t deadline_us, int64_t now_us, int64_t longest_us) {
+  if (deadline_us == no_key_deadline) return longest_us;
+  const int64_t to_deadline = deadline_us > now_us ? deadline_us - now_us : 0;
+  return longest_us < 0 || to_deadline < longest_us ? to_deadline : longest_us;
 }
 
 namespace {

@@ -10,8 +10,8 @@
 //   KeyDecoder keys = key_decoder_new(terminfo_string, escape_delay_ms(getenv("ESCDELAY")),
 //                                     MB_CUR_MAX == 1 ? byte_charset : nullptr);
 //   loop:
-//     deadline = key_decoder_deadline(keys);  // no_key_deadline: wait for input alone
-//     ppoll(terminal, deadline == no_key_deadline ? infinite : deadline - now);
+//     timeout = key_wait_limit(key_decoder_deadline(keys), now, -1);  // -1: no limit
+//     ppoll(terminal, timeout < 0 ? infinite : timeout);
 //     if readable:   n = read(fd, buf, room);  key_decoder_feed(keys, buf, n, now, out);
 //     else if timed out:                        key_decoder_expire(keys, now, out);
 //     act on out.keys[0 .. out.count) in order
@@ -141,6 +141,11 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
 // plus the escape delay), or no_key_deadline when nothing is pending.
 constexpr int64_t no_key_deadline = INT64_MAX;
 int64_t key_decoder_deadline(const KeyDecoder& decoder);
+
+// How long a wait for keys at `now_us` may last: `longest_us` (negative: no
+// limit), or less where `deadline_us` comes sooner. A deadline passed
+// already leaves no wait at all, never one without a limit.
+int64_t key_wait_limit(int64_t deadline_us, int64_t now_us, int64_t longest_us);
 
 // At or after the deadline: what was pending is decided without the rest.
 // A lone ESC is the Esc key; ESC and one character is Alt and that character;

@@ -8,7 +8,7 @@
 
 #include "terminal/screen/terminal_output.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
 
@@ -44,7 +44,7 @@ Cache caches[] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots
 // literal bytes, %i before the parameters, %p1 or %p2 followed by %d, and
 // %%. False for anything else, and for padding, which terminfo sends.
 bool read_plain(Format& f, const char* source) {
-  if (std::strstr(source, "$<") != nullptr) return false;
+  if (has_padding(source)) return false;
   size_t length = 0;
   const auto text = [&](char c) {
     if (length >= sizeof f.text) return false;

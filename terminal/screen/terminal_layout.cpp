@@ -11,7 +11,7 @@ namespace {
 
 // A cell that shows no character: a space, or one in colours that hide it.
 bool shows_no_character(uint8_t character, uint8_t attribute) {
-  return screen.looks[attribute].hidden || is_space(glyph_of(character, attribute));
+  return screen.looks[attribute].characters_unseen || is_space(glyph_of(character, attribute));
 }
 
 // What the choice weighs in a row: -1 when it carries nothing, else its
@@ -24,7 +24,7 @@ int16_t row_weight(const uint8_t* line) {
     const uint8_t character = line[c * 2];
     const uint8_t attribute = line[c * 2 + 1];
     const bool no_character = shows_no_character(character, attribute);
-    if (!no_character || !screen.looks[attribute].empty) empty = false;
+    if (!no_character || !screen.looks[attribute].space_carries_nothing) empty = false;
     if (!no_character && (character < 0xB0 || character > 0xDF)) ++text;
   }
   return empty ? -1 : text;
@@ -34,7 +34,7 @@ int16_t row_weight(const uint8_t* line) {
 int16_t weight_of(const uint8_t* cells, int v) {
   const uint32_t bit = uint32_t{1} << v;
   if ((screen.rows_to_weigh & bit) != 0) {
-    screen.row_weights[v] = row_weight(cells + v * row_bytes);
+    screen.row_weights[v] = row_weight(cells + v * bytes_per_row);
     screen.rows_to_weigh &= ~bit;
   }
   return screen.row_weights[v];

@@ -53,6 +53,13 @@ inline void cursor_to(int row, int column) {
   move_cursor(row, column);
 }
 
+// The terminal's bottom-right cell scrolls the screen when the terminal
+// wraps at once (am without xenl): nothing may be written there as it is.
+inline bool scrolls_at(int row, int column) {
+  return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
+         !screen.cap.xenl;
+}
+
 // The cursor after `count` characters. After one in the terminal's last
 // column it has wrapped, or waits to; either way it is not to be counted on.
 inline void advance(int count) {

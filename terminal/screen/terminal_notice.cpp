@@ -115,9 +115,8 @@ void show_notice() {
     for (size_t i = 0; i < lines.size(); ++i) {
       const int row = static_cast<int>(i);
       size_t length = lines[i].size();
-      // The bottom-right cell of a terminal that wraps at once would scroll.
-      if (row == screen.rows - 1 && screen.cap.am && !screen.cap.xenl &&
-          length >= static_cast<size_t>(screen.columns))
+      // The bottom-right cell is left empty where writing it would scroll.
+      if (length >= static_cast<size_t>(screen.columns) && scrolls_at(row, screen.columns - 1))
         length = static_cast<size_t>(screen.columns) - 1;
       cursor_to(row, 0);
       append(lines[i].data(), length);

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
 
@@ -51,7 +51,7 @@ int append_char(int c) {
 }
 
 bool padded(const char* s) {
-  return out.padding && std::strstr(s, "$<") != nullptr;
+  return out.padding && has_padding(s);
 }
 
 // "ESC [ parameters m" and nothing else.

@@ -28,7 +28,7 @@ inline bool same_pen(const Pen& a, const Pen& b) {
 
 // What a cell is sent as: a space where its attribute can show no character.
 inline const Glyph& glyph_of(uint8_t character, uint8_t attribute) {
-  return screen.glyphs[screen.looks[attribute].blank ? ' ' : character];
+  return screen.glyphs[screen.looks[attribute].sent_as_spaces ? ' ' : character];
 }
 
 inline bool is_space(const Glyph& g) {

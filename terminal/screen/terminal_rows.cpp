@@ -4,6 +4,7 @@
 // scrolling.
 #include "terminal/screen/terminal_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "terminal/screen/terminal_formats.h"
@@ -13,15 +14,6 @@
 
 namespace pc::terminal::render {
 namespace {
-
-// The terminal's bottom-right cell scrolls the screen when the terminal
-// wraps at once (am without xenl): written with the margins off, or one
-// cell to the left and pushed into place by an inserted blank, or not at
-// all.
-bool bottom_right(int row, int column) {
-  return row == screen.rows - 1 && column == screen.columns - 1 && screen.cap.am &&
-         !screen.cap.xenl;
-}
 
 // The glyph of a cell where the cursor stands, in its rendition.
 void put_glyph(uint8_t character, uint8_t attribute) {
@@ -48,11 +40,14 @@ bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attri
   return true;
 }
 
+// A cell where the cursor may not be. The bottom-right cell that would
+// scroll is written with the margins off, or one cell to the left and
+// pushed into place by an inserted blank, or not at all.
 void send_cell(int row, int column, uint8_t character, uint8_t attribute,
                const uint8_t* before = nullptr) {
   const Glyph& g = glyph_of(character, attribute);
   const bool space = is_space(g);
-  const bool corner = bottom_right(row, column);
+  const bool corner = scrolls_at(row, column);
   if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
     send_corner_by_insert(row, column, character, attribute, before);
     return;
@@ -66,10 +61,15 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
   advance(1);
 }
 
-// A glyph goes out as it is in the character set the terminal has now: a
-// space in either set, anything in UTF-8, else a glyph of the set that is on.
+// A glyph goes out as it is in the character set `set` (1 the alternate
+// one, 0 the normal one, -1 not known): a space in either set, anything in
+// UTF-8 (`any_set`), else a glyph of the set that is on.
+bool in_set(const Glyph& g, bool any_set, int set) {
+  return g.space || any_set || set == (g.alternate ? 1 : 0);
+}
+
 bool in_current_set(const Glyph& g) {
-  return g.space || screen.utf8 || screen.alternate == (g.alternate ? 1 : 0);
+  return in_set(g, screen.utf8, screen.alternate);
 }
 
 // What an erase leaves is a space in this look: neither underline nor
@@ -77,7 +77,7 @@ bool in_current_set(const Glyph& g) {
 // erases with (bce). Without bce an erase shows the terminal's default
 // background, whatever the pen.
 bool erase_shows(const Look& look) {
-  return look.erasable && (screen.cap.bce || look.pen.background < 0);
+  return look.space_is_plain && (screen.cap.bce || look.pen.background < 0);
 }
 
 // One row being compared: the video memory row it must show and the shadow
@@ -146,6 +146,23 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
   advance(c - from);
 }
 
+// An erase in place leaves the cursor where it was: the move on past the
+// erased cells costs about this many bytes more.
+constexpr size_t erase_move_on = 3;
+
+size_t erase_cost(int run) {
+  return format_cost(ech_format, run) + erase_move_on;
+}
+
+// The repeat capability for `run` more of the character sent before it, or
+// nullptr where it has another form: it takes the character as one byte in
+// front of the repeat itself, which is what is returned.
+const char* repeat_text(char (&text)[format_buffer_size], int run) {
+  const char* rep = format_text(rep_format, text, 'X', run);
+  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return nullptr;
+  return rep + 1;
+}
+
 // An erase to the end of the row where the rest of it is all this space:
 // the cells it covers, or 0 when it is not shorter than `literal`.
 int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
@@ -162,7 +179,7 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
 // change is a move on from here.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
   if (run < 2 || screen.cap.ech == nullptr) return 0;
-  if (format_cost(ech_format, run) + 3 >= literal) return 0;
+  if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   format_put(ech_format, run);
@@ -179,18 +196,16 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
 int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
   if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
-  // The capability takes the character as one byte, in front of the repeat
-  // itself, which repeats the last character.
   char text[format_buffer_size];
-  const char* rep = format_text(rep_format, text, 'X', repeat);
-  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return 0;
-  const size_t repeat_cost = g.length + std::strlen(rep + 1);
+  const char* rep = repeat_text(text, repeat);
+  if (rep == nullptr) return 0;
+  const size_t repeat_cost = g.length + std::strlen(rep);
   if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   if (!is_space(g)) alternate_to(g.alternate);
   append(g.bytes, g.length);
-  put(rep + 1);
+  put(rep);
   advance(repeat);
   d.mark_sent(c, repeat);
   return repeat;
@@ -211,6 +226,25 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
          (g.space && erases && (run >= shortest.erase_to_end || run >= shortest.erase));
 }
 
+// The cursor stands at the cell, not in the terminal's last column, in the
+// cell's pen and character set, with room for a glyph in the buffer.
+bool ready_in_pen(int row, int column, const Glyph& g, const Look& look) {
+  return screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
+         screen.pen_known && same_pen(look.pen, screen.pen) && in_current_set(g) &&
+         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity;
+}
+
+// The cells from `c` that go out as their glyphs: the run of one cell that
+// begins there, or 0 when an erase or a repeat might send it for less. A
+// cell alone goes out as its glyph, unless erasing to the end of the row
+// costs nothing at all (`lone_space_erases`).
+int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_space_erases) {
+  const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
+  if (alone) return h.space && lone_space_erases ? 0 : 1;
+  const int run = d.run_at(c);
+  return may_go_shorter(h, erases, run) ? 0 : run;
+}
+
 // Most cells follow the one before in the same rendition: the glyph alone,
 // without looking at moves and pens, and the changed cells after it in the
 // same rendition the same way, as long as none needs the other character
@@ -219,10 +253,7 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
 // one. The cells sent, or 0 when the cursor, the pen or the set is not
 // already right.
 int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
-  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column != column ||
-      !screen.pen_known || !same_pen(look.pen, screen.pen) || !in_current_set(g) ||
-      column + 1 >= screen.columns || out.length + sizeof g.bytes > Output::capacity)
-    return 0;
+  if (!ready_in_pen(d.row, column, g, look)) return 0;
   std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
   out.length += g.length;
   out.sgr_start = SIZE_MAX;
@@ -230,26 +261,21 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
   const int first = c;
   const uint8_t attribute = d.line[c * 2 + 1];
   ++c;
-  const bool erases = erase_shows(look);
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
-  const bool blank = screen.looks[attribute].blank;
-  const int last =
-      screen.columns - 1 - screen.left < width ? screen.columns - 1 - screen.left : width;
+  const bool erases = erase_shows(look);
+  const bool as_spaces = screen.looks[attribute].sent_as_spaces;
+  const int last = std::min(screen.columns - 1 - screen.left, width);
   char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
-  // A cell alone goes out as its glyph, unless erasing to the end of the
-  // row costs nothing at all.
   const bool lone_space_erases = erases && shortest.erase_to_end <= 1;
   while (c < last && d.line[c * 2 + 1] == attribute && d.changed(c) && to <= room_end) {
-    const Glyph& h = screen.glyphs[blank ? ' ' : d.line[c * 2]];
-    if (!h.space && !any_set && set != (h.alternate ? 1 : 0)) break;  // not in the set on now
-    const bool alone = c + 1 == width || !d.same_cell(c + 1, c) || !d.changed(c + 1);
-    const int run = alone ? 1 : d.run_at(c);
-    if (alone ? h.space && lone_space_erases : may_go_shorter(h, erases, run)) break;
-    const int end = c + run;
+    const Glyph& h = screen.glyphs[as_spaces ? ' ' : d.line[c * 2]];
+    if (!in_set(h, any_set, set)) break;
+    const int end = c + glyph_run(d, c, h, erases, lone_space_erases);
+    if (end == c) break;
     for (; c < end && c < last && to <= room_end; ++c) {
       std::memcpy(to, h.bytes, sizeof h.bytes);  // four bytes, one store
       to += h.length;
@@ -269,16 +295,15 @@ void rows_start() {
   shortest.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
   shortest.erase = width + 1;
   for (int run = 2; screen.cap.ech != nullptr && run <= width; ++run)
-    if (format_cost(ech_format, run) + 3 < static_cast<size_t>(run)) {
+    if (erase_cost(run) < static_cast<size_t>(run)) {
       shortest.erase = run;
       break;
     }
   shortest.repeat = width + 1;
   for (int run = 3; screen.cap.rep != nullptr && run <= width; ++run) {
     char text[format_buffer_size];
-    const char* rep = format_text(rep_format, text, 'X', run);
-    if (rep != nullptr && rep[0] == 'X' && std::strchr(rep + 1, 'X') == nullptr &&
-        1 + std::strlen(rep + 1) < static_cast<size_t>(run)) {
+    const char* rep = repeat_text(text, run);
+    if (rep != nullptr && 1 + std::strlen(rep) < static_cast<size_t>(run)) {
       shortest.repeat = run;
       break;
     }

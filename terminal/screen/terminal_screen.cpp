@@ -16,7 +16,7 @@
 #include "terminal/screen/terminal_pen.h"
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal {
 
@@ -65,16 +65,26 @@ const char* leave_cursor_style() {
                                   : nullptr;
 }
 
+// What leaving sends, in its order; `with_style` when the user's cursor
+// style goes back too. The normal screen first: leaving the alternate one
+// restores the cursor saved on entering it, and one never saved may be a
+// hidden one. The style after cnorm, which may stop the cursor's blinking
+// (xterm's ?12l).
+struct LeaveParts {
+  const char* part[6];  // nullptr: nothing of that part
+};
+LeaveParts leave_parts(bool with_style) {
+  return {{screen.cap.rmcup, screen.cap.sgr0, leave_clear(), screen.cap.cnorm,
+           with_style ? leave_cursor_style() : nullptr, screen.cap.rmkx}};
+}
+
 }  // namespace
 
-// The normal screen first: leaving the alternate one restores the cursor
-// saved on entering it, and one never saved may be a hidden one. The style
-// after cnorm, which may stop the cursor's blinking (xterm's ?12l).
+// A crash may come after a shape was sent: the style always goes back.
 void render::make_leave_bytes() {
-  const char* parts[] = {screen.cap.rmcup, screen.cap.sgr0,      leave_clear(),
-                         screen.cap.cnorm, leave_cursor_style(), screen.cap.rmkx};
+  const LeaveParts parts = leave_parts(true);
   size_t length = 0;
-  for (const char* part : parts)
+  for (const char* part : parts.part)
     if (part != nullptr && length < sizeof screen.leave_bytes)
       length += static_cast<size_t>(std::snprintf(screen.leave_bytes + length,
                                                   sizeof screen.leave_bytes - length, "%s", part));
@@ -94,13 +104,8 @@ void screen_enter() {
 
 void screen_leave() {
   if (!screen.entered) return;
-  // In the order of make_leave_bytes.
-  put(screen.cap.rmcup);
-  put(screen.cap.sgr0);
-  put(leave_clear());
-  put(screen.cap.cnorm);
-  if (screen.shape_set) put(leave_cursor_style());
-  put(screen.cap.rmkx);
+  const LeaveParts parts = leave_parts(screen.shape_set);
+  for (const char* part : parts.part) put(part);
   flush();
   screen.entered = false;
   screen.shape_set = false;
@@ -117,6 +122,46 @@ void screen_cursor_style_reported(int style) {
 
 namespace {
 
+// The terminal cleared for a repaint: nothing of the shadow copy, the row
+// left out or the rows' weights holds any more.
+void start_repaint() {
+  reset_pen();
+  put(screen.cap.clear);
+  screen.cursor_known = screen.cap.clear != nullptr;
+  screen.cursor_row = screen.cursor_column = 0;
+  screen.notice = false;
+  screen.repaint = false;
+  screen.left_out = -1;
+  screen.rows_to_weigh = ~uint32_t{0};
+  for (bool& known : screen.known) known = false;
+}
+
+// Every terminal row that may show something else now. A row of video
+// memory that nothing stored into since the last update (`written`, bit r
+// for row r) still shows what it did, as long as the terminal row shows the
+// same row of the same memory: only the rows written are looked at.
+void send_changed_rows(const uint8_t* cells, uint32_t written, int left_out) {
+  const bool same_rows = left_out == screen.left_out && cells == screen.cells_shown;
+  screen.left_out = left_out;
+  screen.cells_shown = cells;
+  for (int t = 0; t < screen.shown_rows; ++t) {
+    const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
+    if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
+    const uint8_t* line = cells + v * bytes_per_row;
+    // Rows are compared whole first: a row written may hold what it held.
+    if (screen.known[t] && std::memcmp(line, screen.shown[t], bytes_per_row) == 0) continue;
+    send_row(t, line);
+  }
+}
+
+// The terminal's cursor on the cell that shows the BIOS cursor's: a row
+// below the one left out is a row higher on the terminal.
+void place_cursor(int cursor_row, int cursor_column) {
+  const int row =
+      screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row;
+  cursor_to(screen.top + row, screen.left + cursor_column);
+}
+
 // The update into the output buffer, not yet written: a bell can join it,
 // so that a refused key costs one write as every other key does.
 void compose_update() {
@@ -131,41 +176,14 @@ void compose_update() {
     put(screen.cap.civis);
     screen.visible = 0;
   }
-  if (screen.repaint) {
-    reset_pen();
-    put(screen.cap.clear);
-    screen.cursor_known = screen.cap.clear != nullptr;
-    screen.cursor_row = screen.cursor_column = 0;
-    screen.notice = false;
-    screen.repaint = false;
-    screen.left_out = -1;
-    screen.rows_to_weigh = ~uint32_t{0};
-    for (bool& known : screen.known) known = false;
-  }
+  if (screen.repaint) start_repaint();
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
   const int cursor_column = cursor.column < width ? cursor.column : width - 1;
   const uint8_t* cells = pc::screen_cells();
   const uint32_t written = pc::screen_take_written_rows();
-  const int left_out =
-      screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row, written) : -1;
-  // A row of video memory that nothing stored into since the last update
-  // still shows what it did, as long as the terminal row shows the same row
-  // of the same memory: only the rows written are looked at.
-  const bool same_rows = left_out == screen.left_out && cells == screen.cells_shown;
-  screen.left_out = left_out;
-  screen.cells_shown = cells;
-  for (int t = 0; t < screen.shown_rows; ++t) {
-    const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
-    if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
-    const uint8_t* line = cells + v * row_bytes;
-    // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && std::memcmp(line, screen.shown[t], row_bytes) == 0) continue;
-    send_row(t, line);
-  }
-  const int terminal_row =
-      screen.top +
-      (screen.left_out >= 0 && cursor_row > screen.left_out ? cursor_row - 1 : cursor_row);
-  cursor_to(terminal_row, screen.left + cursor_column);
+  send_changed_rows(cells, written,
+                    screen.shown_rows < rows25 ? choose_left_out(cells, cursor_row, written) : -1);
+  place_cursor(cursor_row, cursor_column);
   if (!hidden) show_cursor(shape_of(cursor));
 }
 

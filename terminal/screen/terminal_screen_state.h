@@ -13,7 +13,7 @@ namespace pc::terminal::render {
 
 constexpr int rows25 = pc::screen_rows;
 constexpr int width = pc::screen_columns;
-constexpr int row_bytes = width * 2;
+constexpr int bytes_per_row = width * 2;
 
 // The capabilities the renderer uses, nullptr where the terminal lacks one.
 struct Capabilities {
@@ -45,10 +45,13 @@ struct Glyph {
 // How an attribute looks: its pen, and whether its characters show at all.
 struct Look {
   Pen pen;
-  bool blank;     // no character can show in it: every one sent as a space
-  bool hidden;    // nothing of its characters shows: blank, or foreground as background
-  bool erasable;  // a space in it is what an erase leaves
-  bool empty;     // a space in it carries nothing: no colour, no line
+  bool sent_as_spaces;     // no character can show in it: every one is sent as a space
+  bool characters_unseen;  // nothing of its characters shows: sent as spaces, or in the
+                           // background's colour
+  // A space in it has neither underline nor reverse: what an erase leaves
+  // where the erase's background is its own.
+  bool space_is_plain;
+  bool space_carries_nothing;  // a space in it carries nothing: no colour, no line
 };
 
 enum class Shape : uint8_t { Unknown, Underline, Block, Bar };
@@ -92,7 +95,7 @@ struct Screen {
   Look looks[256] = {};
   // The shadow copy, by terminal row of the screen: the character and
   // attribute bytes it shows, valid where `known`.
-  uint8_t shown[rows25][row_bytes] = {};
+  uint8_t shown[rows25][bytes_per_row] = {};
 
   char leave_bytes[256] = {};
   int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default

@@ -15,7 +15,7 @@
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/screen/terminal_screen_state.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 #include "text/cp437.h"
 
 namespace pc::terminal {
@@ -70,11 +70,11 @@ void make_looks() {
     look.pen.bold = style.bold;
     look.pen.underline = style.underline;
     look.pen.reverse = style.reverse;
-    look.blank = style.blank;
-    look.hidden = style.blank ||
-                  (style.foreground >= 0 && style.foreground == style.background && !style.bold);
-    look.erasable = !style.underline && !style.reverse;
-    look.empty = look.erasable && (attribute & 0x70) == 0;
+    look.sent_as_spaces = style.blank;
+    look.characters_unseen = style.blank || (style.foreground >= 0 &&
+                                             style.foreground == style.background && !style.bold);
+    look.space_is_plain = !style.underline && !style.reverse;
+    look.space_carries_nothing = look.space_is_plain && (attribute & 0x70) == 0;
   }
 }
 
@@ -165,7 +165,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
         cap.setaf, cap.setab, cap.bold,  cap.smul,  cap.rev,   cap.smacs, cap.rmacs, cap.enacs,
         cap.civis, cap.cnorm, cap.cvvis, cap.ss,    cap.smcup, cap.rmcup, cap.smkx,  cap.rmkx,
         cap.rmam,  cap.smam,  cap.ich1,  cap.bel})
-    if (c != nullptr && std::strstr(c, "$<") != nullptr) padding = true;
+    if (c != nullptr && has_padding(c)) padding = true;
   output_start(fd, padding);
   formats_start();
   moves_start();

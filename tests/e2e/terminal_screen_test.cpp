@@ -26,7 +26,7 @@
 #include "scripted/scripted.h"
 #include "settings/catalogue.h"
 #include "terminal/screen/terminal_style.h"
-#include "terminal/screen/terminal_terminfo.h"
+#include "terminal/terminfo/terminal_terminfo.h"
 #include "text/cp437.h"
 #include "vt_screen.h"
 

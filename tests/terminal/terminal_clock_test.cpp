@@ -1,7 +1,7 @@
 // The terminal's BIOS clock with the time handed in: the console's tones
 // timed by it last what their ticks say, and a wait sleeps instead of
 // reading the clock over and over.
-#include "terminal/input/terminal_clock.h"
+#include "terminal/clock/terminal_clock.h"
 
 #include <gtest/gtest.h>
 

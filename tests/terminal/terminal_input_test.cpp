@@ -512,6 +512,50 @@ TEST(TerminalInput, EscapeDelayFromTheEnvironment) {
     EXPECT_EQ(escape_delay_ms(c.value), c.ms) << (c.value ? c.value : "unset");
 }
 
+// A delay handed in directly is kept within the same bounds as one from
+// the environment: none below none, ten seconds at most.
+TEST(TerminalInput, ADecodersEscapeDelayIsKeptWithinItsBounds) {
+  const struct {
+    int ms;
+    int64_t kept_us;
+  } cases[] = {{-5, 0}, {0, 0}, {100, 100000}, {10000, 10000000}, {20000, 10000000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(key_decoder_new(nullptr, c.ms).escape_delay_us, c.kept_us) << c.ms;
+}
+
+// The wait before a key that has begun stops waiting for its rest: the
+// caller's limit, or the deadline's if sooner. A deadline passed already
+// (ESCDELAY=0, or a busy process) leaves no wait, never an endless one.
+TEST(TerminalInput, TheWaitEndsByTheDeadlineOrTheCallersLimit) {
+  const struct {
+    int64_t deadline, now, longest, wait;
+  } cases[] = {
+      {no_key_deadline, t0, -1, -1},
+      {no_key_deadline, t0, 500, 500},
+      {t0 + 300, t0, -1, 300},
+      {t0 + 300, t0, 500, 300},
+      {t0 + 300, t0, 100, 100},
+      {t0 + 300, t0, 0, 0},
+      {t0, t0, -1, 0},
+      {t0 - 5, t0, -1, 0},
+      {t0 - 5, t0, 100, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(key_wait_limit(c.deadline, c.now, c.longest), c.wait)
+        << c.deadline - t0 << " " << c.longest;
+}
+
+// Parameters that no key of these finals has make no key; rxvt's Shift
+// with a cursor key ("CSI a" to "CSI d") takes none.
+TEST(TerminalInput, ParametersAKeyNeverHasMakeNoKey) {
+  const Case forms[] = {
+      {"\x1b[1A", {0x4800}}, {"\x1b[2A", {}},      {"\x1b[2;5C", {}},    {"\x1b[0;5C", {}},
+      {"\x1b[1;5;1A", {}},   {"\x1b[3;5;1~", {}},  {"\x1b[5;3^", {}},    {"\x1b[2a", {}},
+      {"\x1b[b", {0x5000}},  {"\x1b[c", {0x4D00}}, {"\x1b[d", {0x4B00}},
+  };
+  for (const Case& c : forms) EXPECT_EQ(decode(c.bytes), c.keys) << shown(c.bytes);
+}
+
 // A full read after an Esc that waited: one key more than the bytes, all
 // kept.
 TEST(TerminalInput, AFullReadAfterAWaitingEsc) {

@@ -1,5 +1,5 @@
-// The only file that includes the terminfo header; see terminal/screen/terminal_terminfo.h.
-#include "terminal/screen/terminal_terminfo.h"
+// The only file that includes the terminfo header; see terminal/terminfo/terminal_terminfo.h.
+#include "terminal/terminfo/terminal_terminfo.h"
 
 #include <term.h>
 

@@ -1,6 +1,6 @@
 // Tick arithmetic of the terminal backend's BIOS clock. Integer arithmetic
 // on microseconds: a day of them times the timer's clock still fits 64 bits.
-#include "terminal/input/terminal_clock.h"
+#include "terminal/clock/terminal_clock.h"
 
 #include "pc/pc.h"
 

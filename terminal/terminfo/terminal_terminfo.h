@@ -1,9 +1,18 @@
 // The terminal description through libtinfo, behind names of our own: the
 // terminfo header defines a macro for every capability (`lines`, `columns`,
-// `bell`...), so only terminal/screen/terminal_terminfo.cpp includes it.
+// `bell`...), so only terminal/terminfo/terminal_terminfo.cpp includes it.
 #pragma once
 
+#include <cstring>
+
 namespace pc::terminal {
+
+// Where terminfo asks for a delay, "$<5>": only tputs knows what it means.
+constexpr char padding_mark[] = "$<";
+
+inline bool has_padding(const char* s) {
+  return std::strstr(s, padding_mark) != nullptr;
+}
 
 // Loads the description of `type` (nullptr: $TERM) for the terminal on fd.
 // False when there is none; nothing is printed.
