@@ -149,7 +149,7 @@ void send_changed_rows(const uint8_t* cells, uint32_t written, int left_out) {
     if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
     const uint8_t* line = cells + v * bytes_per_row;
     // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && std::memcmp(line, screen.shown[t], bytes_per_row) == 0) continue;
+    if (screen.known[t] && same_row(line, screen.shown[t], bytes_per_row)) continue;
     send_row(t, line);
   }
 }
