@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "terminal/screen/terminal_formats.h"
 #include "terminal/screen/terminal_layout.h"
 #include "terminal/screen/terminal_moves.h"
 #include "terminal/screen/terminal_notice.h"
@@ -41,7 +42,7 @@ void show_cursor(Shape shape) {
     if (screen.shape != shape || screen.visible != 1) {
       // Steady block, underline and bar: 2, 4 and 6.
       const int code = shape == Shape::Block ? 2 : shape == Shape::Bar ? 6 : 4;
-      put(terminfo_format(cap.ss, code));
+      format_put(ss_format, code);
       screen.shape_set = true;
     }
   } else if (screen.visible != 1 || screen.shape != shape) {
