@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,6 +69,9 @@ struct Options {
   std::string markdown;  // a copy of the report, when named
   bool keys = false;     // every key of every run on standard error
   bool counts = true;    // the runs under perf and callgrind before the rounds
+  // When named: only the working sets of ov5setup's keys, each line they
+  // touch written to this name with "-workload" or "-one-cell" after it.
+  std::string working_set;
 };
 
 // One program's figures in one round.
@@ -561,9 +565,11 @@ struct KeySet {
 // the keys that only bring the program there, before the keys that end it.
 // Measured for the programs that wait for each key in one ppoll, so that a
 // wake-up is a key: ov5setup and the floor with ppoll.
-KeySet working_set_per_key(const Program& program) {
+// Given a file, writes there each line the keys touched, one a row: "code"
+// or "data", its address and in how many of the keys.
+KeySet working_set_per_key(const Program& program, const std::string& lines_file = "") {
   if (access("/usr/bin/valgrind", X_OK) != 0) return {};
-  WorkingSetReader trace;
+  WorkingSetReader trace(!lines_file.empty());
   std::string unused;
   if (!tool_run(program, program.workload,
                 {"/usr/bin/valgrind", "--tool=lackey", "--trace-mem=yes", "--trace-syscalls=yes",
@@ -584,6 +590,18 @@ KeySet working_set_per_key(const Program& program) {
     set.code_lines += static_cast<double>(wake_ups[i].code_lines) / keys;
     set.data_lines += static_cast<double>(wake_ups[i].data_lines) / keys;
     set.pages += static_cast<double>(wake_ups[i].code_pages + wake_ups[i].data_pages) / keys;
+  }
+  if (!lines_file.empty()) {
+    std::map<std::pair<int, uint64_t>, int> keys_of;
+    for (size_t i = first; i + last < wake_ups.size(); ++i) {
+      for (uint64_t line : wake_ups[i].code) ++keys_of[{0, line}];
+      for (uint64_t line : wake_ups[i].data) ++keys_of[{1, line}];
+    }
+    std::ofstream out(lines_file);
+    out << "# " << program.name << ", " << (wake_ups.size() - first - last) << " keys\n";
+    for (const auto& [line, count] : keys_of)
+      out << (line.first == 0 ? "code " : "data ") << std::hex << (line.second << 6) << std::dec
+          << ' ' << count << '\n';
   }
   return set;
 }
@@ -1019,13 +1037,37 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.session_test = value;
     else if (name == "--markdown")
       options.markdown = value;
+    else if (name == "--working-set")
+      options.working_set = value;
     else
       return false;
   }
   return true;
 }
 
+// The working sets alone, in a minute rather than the whole benchmark's
+// quarter of an hour: to judge a change to the code a key runs.
+int working_sets_only(const Options& options) {
+  Program one_cell{"ov5setup, one-cell keys", options.ov5setup, {}, one_cell_workload(), 1, 2};
+  one_cell.skipped_keys = one_cell_skipped;
+  one_cell.trailing_keys = one_cell_trailing;
+  const Program workload{"ov5setup", options.ov5setup, {}, ov5setup_workload(), 1, 2};
+  for (const auto& [program, suffix] :
+       {std::pair<const Program&, const char*>{workload, "-workload"}, {one_cell, "-one-cell"}}) {
+    const KeySet set = working_set_per_key(program, options.working_set + suffix);
+    if (set.pages < 0) {
+      std::fprintf(stdout, "%s: not measured\n", program.name.c_str());
+      return 1;
+    }
+    std::fprintf(stdout, "%s: %.1f code + %.1f data = %.1f lines, %.1f pages per key\n",
+                 program.name.c_str(), set.code_lines, set.data_lines,
+                 set.code_lines + set.data_lines, set.pages);
+  }
+  return 0;
+}
+
 int run_bench(const Options& options) {
+  if (!options.working_set.empty()) return working_sets_only(options);
   Measured m;
   // Each program of a round, and where its runs go.
   std::vector<Program> programs;
@@ -1262,7 +1304,7 @@ int main(int argc, char** argv) {
     std::fputs(
         "usage: terminal_bench [--rounds N] [--ov5setup PATH] [--whiptail PATH] [--dialog PATH]\n"
         "                      [--floor PATH] [--session-test PATH] [--markdown FILE] [--keys]\n"
-        "                      [--no-counts]\n",
+        "                      [--no-counts] [--working-set FILE]\n",
         stderr);
     return 2;
   }

@@ -72,7 +72,11 @@ void WorkingSetReader::close() {
   current_.data_lines = data_lines_.size();
   current_.code_pages = code_pages_.size();
   current_.data_pages = data_pages_.size();
-  done_.push_back(current_);
+  if (keep_lines_) {
+    current_.code.assign(code_lines_.begin(), code_lines_.end());
+    current_.data.assign(data_lines_.begin(), data_lines_.end());
+  }
+  done_.push_back(std::move(current_));
   current_ = {};
   code_lines_.clear();
   data_lines_.clear();

@@ -19,6 +19,9 @@ struct WakeUp {
   uint64_t instructions = 0;
   size_t code_lines = 0, data_lines = 0;  // 64-byte lines
   size_t code_pages = 0, data_pages = 0;  // 4 KiB pages
+  // The lines themselves (their addresses >> 6), kept only when asked for:
+  // to tell which functions and objects a key touches.
+  std::vector<uint64_t> code, data;
 };
 
 // Takes the trace in pieces as it comes (`--trace-mem=yes
@@ -26,6 +29,7 @@ struct WakeUp {
 // and pselect6.
 class WorkingSetReader {
  public:
+  explicit WorkingSetReader(bool keep_lines = false) : keep_lines_(keep_lines) {}
   void feed(const char* bytes, size_t length);
   // The wake-ups, the last one ended by the end of the trace.
   std::vector<WakeUp> finish();
@@ -34,6 +38,7 @@ class WorkingSetReader {
   void line(const char* text, size_t length);
   void close();
 
+  bool keep_lines_;
   std::string partial_;  // a line cut by a piece's end
   bool awake_ = false;
   WakeUp current_;

@@ -233,7 +233,9 @@ int64_t wait_limit(int64_t longest_us, bool key_may_expire) {
 
 // One read of the terminal, its keys decoded and acted on.
 AtHand read_keys(DecodedKeys& keys) {
-  char bytes[key_read_size];
+  // Not on the stack, whose lines below it the decoding would then reach:
+  // a key's read fills a few bytes of one line here.
+  static char bytes[key_read_size];
   const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
   if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
   if (got <= 0) return AtHand::taken;

@@ -693,7 +693,9 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
 
 void keep_pending(KeyDecoder& d, const unsigned char* rest, size_t length, int64_t since_us) {
   if (length > KeyDecoder::max_pending) length = KeyDecoder::max_pending;  // cannot happen
-  std::memmove(d.pending, rest, length);
+  // Nearly always nothing: a call into the C library for none is lines of
+  // its code fetched for every key.
+  if (length > 0) std::memmove(d.pending, rest, length);
   d.pending_length = length;
   d.pending_since_us = since_us;
 }
@@ -822,9 +824,10 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
     keep_pending(decoder, read + pos, count - pos, now_us);
     return;
   }
-  // Zeroed only to quiet GCC 12's false -Wmaybe-uninitialized at -O3: no
-  // byte past `length` is ever read.
-  unsigned char buffer[KeyDecoder::max_pending + key_read_size] = {};
+  // Kept out of the stack frame, which every key's decoding would
+  // otherwise reach past (the stack lines a key touches are as deep as its
+  // deepest frame). No byte past `length` is ever read.
+  static unsigned char buffer[KeyDecoder::max_pending + key_read_size];
   const size_t old = decoder.pending_length;
   std::memcpy(buffer, decoder.pending, old);
   if (count > 0) std::memcpy(buffer + old, bytes, count);

@@ -13,7 +13,7 @@
 namespace pc::terminal::render {
 
 Format cup_format, hpa_format, vpa_format, cuf_format, cub_format, ech_format, rep_format,
-    setaf_format, setab_format;
+    setaf_format, setab_format, ss_format;
 
 // The texts terminfo gave for one capability, by value (cup: by row and
 // column). A slot is filled when it carries the generation of the terminal
@@ -34,11 +34,12 @@ namespace {
 
 uint32_t generation = 0;
 
-Slot value_slots[8][Cache::values];
+Slot value_slots[9][Cache::values];
 Slot cup_slots[Cache::rows * Cache::values];
 Cache caches[] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
                   {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
-                  {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true}};
+                  {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true},
+                  {value_slots[8], false}};
 
 // The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
 // literal bytes, %i before the parameters, %p1 or %p2 followed by %d, and
@@ -128,7 +129,7 @@ size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first
   for (uint8_t i = 0; i < f.pieces; ++i) {
     const Format::Piece& piece = f.piece[i];
     if (piece.parameter == 0) {
-      std::memcpy(buffer + length, f.text + piece.begin, piece.length);
+      copy_bytes(buffer + length, f.text + piece.begin, piece.length);
       length += piece.length;
       continue;
     }
@@ -158,6 +159,17 @@ void formats_start() {
   read_format(setaf_format, cap.setaf, &caches[6]);
   read_format(setab_format, cap.setab, &caches[7]);
   read_format(cup_format, cap.cup, &caches[8]);
+  // The cursor's shape changes as the user goes from one kind of field to
+  // another: filled in here, not by terminfo (and the C library's
+  // formatted print) each time.
+  read_format(ss_format, cap.ss, &caches[9]);
+  // The sixteen colours an attribute can ask for, filled in now where
+  // terminfo must do it, rather than by it (and the C library's formatted
+  // print) at the first key to show each.
+  for (const Format* f : {&setaf_format, &setab_format})
+    if (f->source != nullptr && !f->plain)
+      for (int colour = 0; colour < 16 && colour < cap.colours; ++colour)
+        terminfo_text(*f, colour, 0);
 }
 
 void copy_format(char* slot, size_t size, const char* format, int first, int second) {

@@ -27,7 +27,7 @@ struct Format {
   struct Cache* cache = nullptr;  // terminfo's texts, for a form that is not plain
 };
 extern Format cup_format, hpa_format, vpa_format, cuf_format, cub_format, ech_format, rep_format,
-    setaf_format, setab_format;
+    setaf_format, setab_format, ss_format;
 
 // Reads the capabilities of screen.cap and forgets every text kept: a new
 // terminal has other capabilities.

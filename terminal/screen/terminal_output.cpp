@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "terminal/terminfo/terminal_terminfo.h"
 
@@ -70,12 +71,12 @@ void put(const char* s) {
     out.sgr_start = SIZE_MAX;
     return;
   }
-  append(s, std::strlen(s));
+  append(s, text_length(s));
 }
 
 void put_sgr(const char* s) {
   if (s == nullptr) return;
-  const size_t length = std::strlen(s);
+  const size_t length = text_length(s);
   if (padded(s)) {
     put(s);
     return;
@@ -83,16 +84,17 @@ void put_sgr(const char* s) {
   if (out.sgr_start != SIZE_MAX && is_plain_sgr(s, length) &&
       out.length + length <= Output::capacity) {
     out.bytes[out.length - 1] = ';';  // the first one's final m
-    std::memcpy(out.bytes + out.length, s + 2, length - 2);
+    copy_bytes(out.bytes + out.length, s + 2, length - 2);
     out.length += length - 2;
     return;  // sgr_start stays: the merged sequence still ends the buffer
   }
   append(s, length);
   // A capability that ends in a plain SGR (sgr0 is often "ESC ( B ESC [ m")
   // can take the next one's parameters.
-  const char* last_escape = std::strrchr(s, '\x1b');
-  if (last_escape != nullptr && is_plain_sgr(last_escape, length - (last_escape - s)))
-    out.sgr_start = out.length - (length - (last_escape - s));
+  size_t last_escape = length;
+  while (last_escape > 0 && s[last_escape - 1] != '\x1b') --last_escape;
+  if (last_escape > 0 && is_plain_sgr(s + last_escape - 1, length - last_escape + 1))
+    out.sgr_start = out.length - (length - last_escape + 1);
 }
 
 }  // namespace pc::terminal::render

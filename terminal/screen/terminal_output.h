@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace pc::terminal::render {
 
@@ -29,9 +28,22 @@ void output_start(int fd, bool padding);
 // Writes the buffer whole, waiting out a slow terminal.
 void flush();
 
+// The texts an update joins are a few bytes each: copied here, byte by
+// byte, rather than by the C library, whose copy for any length is lines
+// of its code (and of the call's table) fetched again for every key.
+inline size_t text_length(const char* s) {
+  size_t length = 0;
+  while (s[length] != 0) ++length;
+  return length;
+}
+
+inline void copy_bytes(char* to, const char* from, size_t length) {
+  for (size_t i = 0; i < length; ++i) to[i] = from[i];
+}
+
 inline void append(const char* bytes, size_t length) {
   if (out.length + length > Output::capacity) flush();
-  std::memcpy(out.bytes + out.length, bytes, length);
+  copy_bytes(out.bytes + out.length, bytes, length);
   out.length += length;
   out.sgr_start = SIZE_MAX;
 }
@@ -46,7 +58,7 @@ void put_sgr(const char* s);
 // The length a capability costs, padding counted as its text: a move that
 // needs padding is dear.
 inline size_t cost(const char* s) {
-  return s == nullptr ? SIZE_MAX / 4 : std::strlen(s);
+  return s == nullptr ? SIZE_MAX / 4 : text_length(s);
 }
 
 }  // namespace pc::terminal::render

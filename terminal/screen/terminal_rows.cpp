@@ -98,7 +98,8 @@ struct RowDiff {
   bool changed(int c) const { return !known || cell(shown, c) != cell(line, c); }
   bool same_cell(int a, int b) const { return cell(line, a) == cell(line, b); }
   void mark_sent(int c, int count) {
-    std::memcpy(shown + c * 2, line + c * 2, static_cast<size_t>(count) * 2);
+    // A few cells: a loop, not a call into the C library.
+    for (int i = c * 2; i < (c + count) * 2; ++i) shown[i] = line[i];
   }
   // Where the row's last run of one cell begins: from there on an erase to
   // the end of the row can stand for the rest. Found when first needed.
@@ -159,7 +160,9 @@ size_t erase_cost(int run) {
 // front of the repeat itself, which is what is returned.
 const char* repeat_text(char (&text)[format_buffer_size], int run) {
   const char* rep = format_text(rep_format, text, 'X', run);
-  if (rep == nullptr || rep[0] != 'X' || std::strchr(rep + 1, 'X') != nullptr) return nullptr;
+  if (rep == nullptr || rep[0] != 'X') return nullptr;
+  for (const char* p = rep + 1; *p != 0; ++p)
+    if (*p == 'X') return nullptr;
   return rep + 1;
 }
 
@@ -199,7 +202,7 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   char text[format_buffer_size];
   const char* rep = repeat_text(text, repeat);
   if (rep == nullptr) return 0;
-  const size_t repeat_cost = g.length + std::strlen(rep);
+  const size_t repeat_cost = g.length + text_length(rep);
   if (repeat_cost >= g.length * static_cast<size_t>(repeat)) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "terminal/screen/terminal_formats.h"
 #include "terminal/screen/terminal_layout.h"
 #include "terminal/screen/terminal_moves.h"
 #include "terminal/screen/terminal_notice.h"
@@ -41,7 +42,7 @@ void show_cursor(Shape shape) {
     if (screen.shape != shape || screen.visible != 1) {
       // Steady block, underline and bar: 2, 4 and 6.
       const int code = shape == Shape::Block ? 2 : shape == Shape::Bar ? 6 : 4;
-      put(terminfo_format(cap.ss, code));
+      format_put(ss_format, code);
       screen.shape_set = true;
     }
   } else if (screen.visible != 1 || screen.shape != shape) {
@@ -149,7 +150,7 @@ void send_changed_rows(const uint8_t* cells, uint32_t written, int left_out) {
     if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
     const uint8_t* line = cells + v * bytes_per_row;
     // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && std::memcmp(line, screen.shown[t], bytes_per_row) == 0) continue;
+    if (screen.known[t] && same_row(line, screen.shown[t], bytes_per_row)) continue;
     send_row(t, line);
   }
 }
