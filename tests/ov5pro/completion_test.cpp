@@ -16,14 +16,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // The replies to a Tab after `words`, sorted, as bash would list them.
 std::vector<std::string> replies(const std::filesystem::path& directory,
                                  const std::vector<std::string>& words) {

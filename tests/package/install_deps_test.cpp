@@ -26,14 +26,6 @@ void write_program(const std::filesystem::path& path, const std::string& text) {
   ::chmod(path.c_str(), 0755);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // A PATH of stand-ins, the script and the record of apt-get's runs in a
 // directory that every user may read; `installed` are the packages the
 // stand-in dpkg-query reports installed.

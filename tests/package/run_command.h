@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct CommandResult {
   int status = -1;
@@ -33,4 +34,14 @@ inline std::string shell_quoted(const std::string& path) {
 
 inline bool have_program(const char* name) {
   return run_command(std::string("command -v ") + name).status == 0;
+}
+
+// The lines of a command's output, each without its newline; a last line
+// without one is not a line.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
 }
