@@ -40,7 +40,10 @@ char holder[160] = "another program";
 // byte, as /proc tells its name and its owner.
 void tell_holder(int fd) {
   std::snprintf(holder, sizeof holder, "another program");
-  struct flock asked = range(F_WRLCK, named_byte, 1);
+  // Asked as a reader would ask, so that only a write lock of the byte
+  // answers: a reader may take a read lock there, but only a writer, who
+  // opened the file for writing, a write lock.
+  struct flock asked = range(F_RDLCK, named_byte, 1);
   if (profile_io::lock_range(fd, F_GETLK, asked) != 0 || asked.l_type == F_UNLCK ||
       asked.l_pid <= 0)
     return;
@@ -192,8 +195,7 @@ int lock_profile(const char* path, ProfileLock& lock, int wait_ms, LockWaitNote 
     profile_io::Descriptor file(
         place.file.is_open() ? profile_io::reopen_existing(place.file.get())
                              : profile_io::open_existing_at(place.directory.get(), place.name));
-    // Not the user's to write: the save refuses it, or replaces it where
-    // the directory lets the user, and a replacement is atomic.
+    // Not the user's to write: the save refuses it as well, with its cause.
     if (!file.is_open()) {
       if (errno != ENOENT) return 0;
       ++attempt;  // gone since the walk

@@ -11,8 +11,8 @@
 // a waiting program its process (open-file-description locks name none).
 // A read lock of another program is no writer's: it is not waited for, and
 // the change goes on without the lock. Where there is no file yet (a first
-// save), or it cannot be opened for writing (the save then refuses or
-// replaces it), or its file system has no such locks, there is no lock to
+// save), or it cannot be opened for writing (the save then refuses it), or
+// its file system has no such locks, there is no lock to
 // take either; nor is a file of the kernel's own (the save refuses it).
 // The lock is taken on the file the name leads to, and the name checked
 // again while waiting and once the lock is held: a save that put another

@@ -53,6 +53,21 @@ TEST_F(LockTest, AnotherWritersLockIsWaitedForNamedAndThenTaken) {
   EXPECT_TRUE(lock.held());
 }
 
+TEST_F(LockTest, AReadersLockOfTheNamingByteNamesNoHolder) {
+  // A reader holds the byte by which a writer would name itself, before the
+  // writer came: the writer holds the lock unnamed, and a waiting save is
+  // told of another program, not of the reader.
+  write_file("OV5.PRO", image_of(Profile{}));
+  LockHolder reader({"OV5.PRO"}, hold_name_byte_read);
+  ASSERT_TRUE(reader.held());
+  LockHolder writer({"OV5.PRO"}, hold_profile_lock);
+  ASSERT_TRUE(writer.held());
+  ProfileLock lock;
+  EXPECT_EQ(lock_profile("OV5.PRO", lock, 0), cause_locked);
+  EXPECT_FALSE(lock.held());
+  EXPECT_STREQ(lock_holder(), "another program");
+}
+
 TEST_F(LockTest, NoReadersLockOfTheFileOrItsDirectoryStallsAWriter) {
   write_file("OV5.PRO", image_of(Profile{}));
   const struct {

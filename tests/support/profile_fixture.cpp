@@ -106,13 +106,20 @@ bool hold(const std::string& path, int operation) {
     static ProfileLock lock;  // the child's, until it ends
     return lock_profile(path.c_str(), lock, 0) == 0 && lock.held();
   }
-  const bool fcntl_lock = operation == hold_ofd_read || operation == hold_ofd_write;
+  const bool fcntl_lock =
+      operation == hold_ofd_read || operation == hold_ofd_write || operation == hold_name_byte_read;
   const int fd = ::open(path.c_str(), operation == hold_ofd_write ? O_RDWR : O_RDONLY);
   if (fd < 0) return false;
   if (!fcntl_lock) return ::flock(fd, operation) == 0;
   struct flock whole {};
   whole.l_type = operation == hold_ofd_write ? F_WRLCK : F_RDLCK;
   whole.l_whence = SEEK_SET;
+  if (operation == hold_name_byte_read) {
+    // A classic lock, as lockf(3) takes it: one that names its process.
+    whole.l_start = off_t{1} << 62;
+    whole.l_len = 1;
+    return ::fcntl(fd, F_SETLK, &whole) == 0;
+  }
   return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 

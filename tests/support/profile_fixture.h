@@ -32,6 +32,9 @@ std::string as_user(uid_t uid, const std::function<std::string()>& task);
 inline constexpr int hold_ofd_read = 0x1000;
 inline constexpr int hold_ofd_write = 0x2000;
 inline constexpr int hold_profile_lock = 0x4000;
+// A classic read lock of the one byte far behind the file (2^62) by which a
+// holder of the profile's lock names itself: what any reader may take there.
+inline constexpr int hold_name_byte_read = 0x8000;
 
 // Another process that holds locks (`operation`: LOCK_SH, LOCK_EX or one of
 // the above) on files or directories until it is let go, as another
