@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "pc/pc.h"
 #include "scripted/scripted.h"
 #include "settings/catalogue.h"
+#include "support/render_file.h"
 #include "terminal/screen/terminal_style.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 #include "text/cp437.h"
@@ -40,25 +40,14 @@ using namespace pc::terminal;
 class Rendered {
  public:
   Rendered(const char* type, const char* locale, int rows, int columns, bool colour = true)
-      : rows_(rows), columns_(columns), vt_(rows, columns) {
-    std::setlocale(LC_ALL, locale);
-    fd_ = memfd_create("render", 0);
-    if (fd_ < 0 || !terminfo_load(type, fd_)) std::abort();
-    adapter_ = screen_start(fd_, colour, rows, columns);
+      : file_(type, locale), rows_(rows), columns_(columns), vt_(rows, columns) {
+    adapter_ = screen_start(file_.fd(), colour, rows, columns);
     screen_enter();
-  }
-  ~Rendered() {
-    terminfo_unload();
-    close(fd_);
   }
 
   // What the renderer wrote since the last call, fed to the emulator too.
   std::string take() {
-    const off_t end = lseek(fd_, 0, SEEK_END);
-    std::string bytes(static_cast<size_t>(end - taken_), '\0');
-    if (pread(fd_, bytes.data(), bytes.size(), taken_) != static_cast<ssize_t>(bytes.size()))
-      std::abort();
-    taken_ = end;
+    std::string bytes = file_.take();
     vt_.feed(bytes);
     return bytes;
   }
@@ -80,8 +69,7 @@ class Rendered {
   int columns() const { return columns_; }
 
  private:
-  int fd_ = -1;
-  off_t taken_ = 0;
+  RenderFile file_;
   int rows_, columns_;
   Adapter adapter_ = Adapter::Mono;
   e2e::VtScreen vt_;

@@ -4,16 +4,13 @@
 // cell; and the order in which leaving gives the screen back, which it
 // shows only as the end state.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
 #include "pc/pc.h"
 #include "scripted/scripted.h"
+#include "support/render_file.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
@@ -24,31 +21,16 @@ using namespace pc::terminal;
 // The renderer writing into a memory file for one terminal type.
 class Rendered {
  public:
-  Rendered(const char* type, int rows, int columns) {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    fd_ = memfd_create("render", 0);
-    if (fd_ < 0 || !terminfo_load(type, fd_)) std::abort();
-    screen_start(fd_, true, rows, columns);
+  Rendered(const char* type, int rows, int columns) : file_(type, "C.UTF-8") {
+    screen_start(file_.fd(), true, rows, columns);
     screen_enter();
-  }
-  ~Rendered() {
-    terminfo_unload();
-    close(fd_);
   }
 
   // What the renderer wrote since the last call.
-  std::string take() {
-    const off_t end = lseek(fd_, 0, SEEK_END);
-    std::string bytes(static_cast<size_t>(end - taken_), '\0');
-    if (pread(fd_, bytes.data(), bytes.size(), taken_) != static_cast<ssize_t>(bytes.size()))
-      std::abort();
-    taken_ = end;
-    return bytes;
-  }
+  std::string take() { return file_.take(); }
 
  private:
-  int fd_ = -1;
-  off_t taken_ = 0;
+  RenderFile file_;
 };
 
 // A terminal that wraps at once after its last column (am without xenl),
