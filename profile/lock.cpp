@@ -153,7 +153,7 @@ Taken take(int fd, const ProfilePlace& place, const struct stat& locked, Wait& w
     if (asked.l_type == F_RDLCK) return Taken::NotHeld;
     if (asked.l_type == F_UNLCK) continue;  // let go in between
     const long waited = now_ms() - wait.start;
-    const bool over = wait.wait_ms != lock_wait_forever && waited >= wait.wait_ms;
+    const bool over = waited >= wait.wait_ms;
     // Told once in any wait, so that a failure after it never comes unannounced.
     if (!wait.told && wait.wait_ms != 0 && (over || waited >= quiet_ms)) {
       tell_holder(fd);

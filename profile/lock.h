@@ -32,16 +32,13 @@ struct ProfileLock {
   bool held() const { return file.is_open(); }
 };
 
-// How long lock_profile waits for the lock while another program holds it.
-inline constexpr int lock_wait_forever = -1;
-
 // Told once in a wait that is not 0, when the lock has been found held for
 // half a second (or when the wait is over, if sooner): who holds it, as
 // lock_holder() gives it.
 using LockWaitNote = void (*)(const char* holder, void* context);
 
 // Takes the lock of the profile that `path` leads to, into `lock`, waiting
-// up to `wait_ms` milliseconds (0: not at all; or lock_wait_forever).
+// up to `wait_ms` milliseconds (0: not at all): a wait always ends.
 // Returns 0 with the lock held until `lock` is reset or goes, or with none
 // held where there is none to take; otherwise the cause (place.h's,
 // cause_locked once the wait is over, or an errno value), and nothing is
