@@ -558,7 +558,7 @@ Counts counted_per_key(const Program& program) {
 // ---- The working set per key, under valgrind lackey.
 
 struct KeySet {
-  double code_lines = -1, data_lines = -1, pages = -1;
+  double code_lines = -1, data_lines = -1, pages = -1, code_bytes = -1;
 };
 
 // Means over the wake-ups of the keys measured: past the first frame and
@@ -584,24 +584,31 @@ KeySet working_set_per_key(const Program& program, const std::string& lines_file
   const std::vector<WakeUp> wake_ups = trace.finish();
   const size_t first = program.skipped_keys + 2, last = program.trailing_keys + 2;
   if (wake_ups.size() < first + last + 10) return {};
-  KeySet set{0, 0, 0};
+  KeySet set{0, 0, 0, 0};
   const double keys = static_cast<double>(wake_ups.size() - first - last);
   for (size_t i = first; i + last < wake_ups.size(); ++i) {
     set.code_lines += static_cast<double>(wake_ups[i].code_lines) / keys;
+    set.code_bytes += static_cast<double>(wake_ups[i].code_bytes) / keys;
     set.data_lines += static_cast<double>(wake_ups[i].data_lines) / keys;
     set.pages += static_cast<double>(wake_ups[i].code_pages + wake_ups[i].data_pages) / keys;
   }
   if (!lines_file.empty()) {
     std::map<std::pair<int, uint64_t>, int> keys_of;
+    std::map<std::pair<uint64_t, size_t>, int> keys_of_instruction;
     for (size_t i = first; i + last < wake_ups.size(); ++i) {
       for (uint64_t line : wake_ups[i].code) ++keys_of[{0, line}];
       for (uint64_t line : wake_ups[i].data) ++keys_of[{1, line}];
+      for (const auto& instruction : wake_ups[i].instructions_run)
+        ++keys_of_instruction[instruction];
     }
     std::ofstream out(lines_file);
     out << "# " << program.name << ", " << (wake_ups.size() - first - last) << " keys\n";
     for (const auto& [line, count] : keys_of)
       out << (line.first == 0 ? "code " : "data ") << std::hex << (line.second << 6) << std::dec
           << ' ' << count << '\n';
+    for (const auto& [instruction, count] : keys_of_instruction)
+      out << "instruction " << std::hex << instruction.first << std::dec << ' '
+          << instruction.second << ' ' << count << '\n';
   }
   return set;
 }
@@ -1059,9 +1066,11 @@ int working_sets_only(const Options& options) {
       std::fprintf(stdout, "%s: not measured\n", program.name.c_str());
       return 1;
     }
-    std::fprintf(stdout, "%s: %.1f code + %.1f data = %.1f lines, %.1f pages per key\n",
+    std::fprintf(stdout,
+                 "%s: %.1f code + %.1f data = %.1f lines, %.1f pages per key; the code run "
+                 "%.0f bytes (%.1f lines packed)\n",
                  program.name.c_str(), set.code_lines, set.data_lines,
-                 set.code_lines + set.data_lines, set.pages);
+                 set.code_lines + set.data_lines, set.pages, set.code_bytes, set.code_bytes / 64);
   }
   return 0;
 }

@@ -38,6 +38,16 @@ bool address_of(const char* text, size_t length, uint64_t& address) {
   return digits > 0 && i < length;
 }
 
+// The size an access line ends with: "I  0010a2f0,3".
+size_t size_after_comma(const char* text, size_t length) {
+  const char* comma = static_cast<const char*>(std::memchr(text, ',', length));
+  size_t size = 0;
+  if (comma == nullptr) return 0;
+  for (const char* c = comma + 1; c < text + length && *c >= '0' && *c <= '9'; ++c)
+    size = size * 10 + static_cast<size_t>(*c - '0');
+  return size;
+}
+
 }  // namespace
 
 void WorkingSetReader::feed(const char* bytes, size_t length) {
@@ -75,9 +85,11 @@ void WorkingSetReader::close() {
   if (keep_lines_) {
     current_.code.assign(code_lines_.begin(), code_lines_.end());
     current_.data.assign(data_lines_.begin(), data_lines_.end());
+    current_.instructions_run.assign(instructions_.begin(), instructions_.end());
   }
   done_.push_back(std::move(current_));
   current_ = {};
+  instructions_.clear();
   code_lines_.clear();
   data_lines_.clear();
   code_pages_.clear();
@@ -92,6 +104,8 @@ void WorkingSetReader::line(const char* text, size_t length) {
     if (!address_of(text, length, address)) return;
     if (text[0] == 'I') {
       ++current_.instructions;
+      const size_t size = size_after_comma(text, length);
+      if (instructions_.emplace(address, size).second) current_.code_bytes += size;
       code_lines_.insert(address >> 6);
       code_pages_.insert(address >> 12);
     } else if (text[1] == 'L' || text[1] == 'S' || text[1] == 'M') {

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -19,9 +21,13 @@ struct WakeUp {
   uint64_t instructions = 0;
   size_t code_lines = 0, data_lines = 0;  // 64-byte lines
   size_t code_pages = 0, data_pages = 0;  // 4 KiB pages
+  // The bytes of the distinct instructions run: the lines a layout that
+  // packed only the code this key runs would touch, times 64.
+  size_t code_bytes = 0;
   // The lines themselves (their addresses >> 6), kept only when asked for:
   // to tell which functions and objects a key touches.
   std::vector<uint64_t> code, data;
+  std::vector<std::pair<uint64_t, size_t>> instructions_run;  // address, size
 };
 
 // Takes the trace in pieces as it comes (`--trace-mem=yes
@@ -42,6 +48,7 @@ class WorkingSetReader {
   std::string partial_;  // a line cut by a piece's end
   bool awake_ = false;
   WakeUp current_;
+  std::unordered_map<uint64_t, size_t> instructions_;
   std::unordered_set<uint64_t> code_lines_, data_lines_, code_pages_, data_pages_;
   std::vector<WakeUp> done_;
 };
