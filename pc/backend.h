@@ -10,10 +10,10 @@
 
 namespace pc {
 
+// The calls a key makes come first: their slots then share one cache line
+// of each backend's table of virtual functions.
 class Backend {
  public:
-  virtual ~Backend() = default;
-
   // The mode that int 10h AH=0Fh reports: 7 for a monochrome adapter.
   virtual uint8_t video_mode() = 0;
 
@@ -25,6 +25,12 @@ class Backend {
   // character in the low byte; waits for one.
   virtual uint16_t read_key() = 0;
 
+  // Seen before every software interrupt is served, with the registers as
+  // the caller set them; for the scripted PC's call log.
+  virtual void interrupt_called(uint8_t /*number*/, const Registers& /*in*/) {}
+
+  virtual ~Backend() = default;
+
   // int 1Ah AH=00h: ticks since midnight, and whether midnight has passed
   // since the last call (the flag is cleared by this call).
   virtual uint32_t read_clock(bool& midnight_passed) = 0;
@@ -32,10 +38,6 @@ class Backend {
   // The speaker's state changed: sounding (gate bits 0 and 1 both set) at the
   // channel 2 divisor, or silent.
   virtual void speaker_changed(bool sounding, uint16_t divisor) = 0;
-
-  // Seen before every software interrupt is served, with the registers as
-  // the caller set them; for the scripted PC's call log.
-  virtual void interrupt_called(uint8_t /*number*/, const Registers& /*in*/) {}
 
   // Seen after every write to an I/O port.
   virtual void port_written(uint16_t /*number*/, uint8_t /*value*/) {}

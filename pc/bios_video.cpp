@@ -20,7 +20,7 @@ uint16_t cell_offset(int row, int column) {
 // Functions 06h and 07h: moves the window's rows by `lines` (up when `up`),
 // blanking the rows that come free in `attribute`; 0 lines, or as many as
 // the window has, blank it all. The window is clipped to the screen.
-void scroll(bool up, const Registers& r) {
+[[gnu::noinline]] void scroll(bool up, const Registers& r) {
   const int top = r.c.h();
   const int left = r.c.l();
   const int bottom = std::min<int>(r.d.h(), screen_rows - 1);
@@ -60,7 +60,7 @@ void scroll(bool up, const Registers& r) {
 
 // Function 09h: CX copies of the character at the cursor of page 0, on into
 // the following cells as the BIOS does, ending at the end of the memory.
-void write_at_cursor(const Registers& r) {
+[[gnu::noinline]] void write_at_cursor(const Registers& r) {
   const uint16_t seg = screen_segment();
   uint32_t offset = cell_offset(cursor_state.row, cursor_state.column);
   for (uint32_t n = 0; n < r.c.x && offset + 1 <= 0xFFFF; ++n, offset += 2) {
@@ -75,6 +75,9 @@ const CursorState& cursor() {
   return cursor_state;
 }
 
+// Scrolling and writing characters stay out of line (above): what is left
+// is small enough to be inlined where the caller's AH is known, as it is in
+// every call the console makes, and the switch folds away there.
 void int10(Registers& r) {
   backend().interrupt_called(interrupt::video, r);
   switch (r.a.h()) {

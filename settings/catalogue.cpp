@@ -31,8 +31,16 @@ constexpr int16_t start_length(int16_t setting, int16_t width) {
   }
 }
 
+// A buffer that fits in a cache line lies inside one, so that the field a
+// key edits is one line to fetch, not two.
+constexpr size_t line_alignment(size_t size) {
+  size_t alignment = 1;
+  while (alignment < size && alignment < 64) alignment *= 2;
+  return alignment;
+}
+
 template <int16_t Length>
-struct SpaceBuffer {
+struct alignas(line_alignment(Length + 1)) SpaceBuffer {
   char text[Length + 1];
   constexpr SpaceBuffer() : text{} {
     for (int16_t i = 0; i < Length; ++i) text[i] = ' ';
