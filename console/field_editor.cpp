@@ -89,8 +89,21 @@ bool field_point_refused(const Field& f, KeyCode key) {
   return find_char(f.buffer, '.') >= 0 && after != '.';
 }
 
+// The accepted characters up to their first zero, made a set once an edit
+// so that a key tests one bit rather than walking the list.
+void field_note_typeable() {
+  FieldEditor& e = field_editor;
+  for (uint8_t& bits : e.typeable) bits = 0;
+  for (const char* c = e.accepted_chars; *c != 0; ++c) {
+    const auto character = static_cast<uint8_t>(*c);
+    e.typeable[character / 8] =
+        static_cast<uint8_t>(e.typeable[character / 8] | 1 << character % 8);
+  }
+}
+
+// key is a character, 1 to 255.
 bool field_typeable(KeyCode key) {
-  if (find_char(field_editor.accepted_chars, key) >= 0) return true;
+  if ((field_editor.typeable[key / 8] >> key % 8 & 1) != 0) return true;
   return key == KeyTilde && field_editor.cursor_pos > 0;
 }
 
@@ -102,9 +115,28 @@ bool field_is_exit_key(KeyCode key) {
   return false;
 }
 
-// Runs one command key. Returns true when the key ends the edit; `result`
-// then holds the key to hand back.
-bool field_command(const Field& f, KeyCode key, KeyCode& result) {
+// Backspace with a character before the cursor: that character goes, the
+// rest of the field moves left over it.
+void field_backspace(const Field& f) {
+  FieldEditor& e = field_editor;
+  for (int16_t i = e.cursor_pos; i < f.width; ++i) f.buffer[i - 1] = f.buffer[i];
+  f.buffer[f.width - 1] = fill_character();
+  // cursor_pos = scroll + window_col > 0, so scroll is above 0 whenever the
+  // cursor stands in the first shown column.
+  if (e.window_col == 0)
+    --e.scroll;
+  else
+    --e.window_col;
+  --e.cursor_pos;
+  if (e.text_len > 0) --e.text_len;
+  field_redraw(f);
+}
+
+// Runs one command key other than a Backspace that deletes (above). Returns
+// true when the key ends the edit; `result` then holds the key to hand back.
+// Out of line, as are the start and the close, so that the lines a typed
+// character runs hold only what it runs.
+[[gnu::noinline]] bool field_command(const Field& f, KeyCode key, KeyCode& result) {
   FieldEditor& e = field_editor;
   result = key;
 
@@ -121,20 +153,6 @@ bool field_command(const Field& f, KeyCode key, KeyCode& result) {
     return true;
   if (field_is_exit_key(key)) return true;
 
-  if (key == KeyBackspace && e.cursor_pos > 0) {
-    for (int16_t i = e.cursor_pos; i < f.width; ++i) f.buffer[i - 1] = f.buffer[i];
-    f.buffer[f.width - 1] = fill_character();
-    // cursor_pos = scroll + window_col > 0, so scroll is above 0 whenever the
-    // cursor stands in the first shown column.
-    if (e.window_col == 0)
-      --e.scroll;
-    else
-      --e.window_col;
-    --e.cursor_pos;
-    if (e.text_len > 0) --e.text_len;
-    field_redraw(f);
-    return false;
-  }
   if (key == KeyCtrlHome || key == KeyCtrlY) {
     e.cursor_pos = 0;
     e.window_col = 0;
@@ -205,7 +223,7 @@ bool field_command(const Field& f, KeyCode key, KeyCode& result) {
   return false;
 }
 
-void field_start(const Field& f) {
+[[gnu::noinline]] void field_start(const Field& f) {
   FieldEditor& e = field_editor;
   set_cursor_shape(Underline);
   e.scroll = 0;
@@ -213,9 +231,10 @@ void field_start(const Field& f) {
   e.window_col = 0;
   e.cursor_pos = 0;
   e.insert_mode = 0;
-  // find_char must meet a zero inside the option buffer, whatever the caller
-  // copied into it.
+  // The set of typeable characters ends at a zero inside the option buffer,
+  // whatever the caller copied into it.
   e.accepted_chars[std::size(e.accepted_chars) - 1] = 0;
+  field_note_typeable();
 
   if (f.mode == NumberField) {
     int16_t first = 0;
@@ -244,7 +263,7 @@ void field_start(const Field& f) {
   set_cursor_pos(f.row, f.column);
 }
 
-void field_close(const Field& f) {
+[[gnu::noinline]] void field_close(const Field& f) {
   const FieldEditor& e = field_editor;
   set_cursor_shape(Hidden);
   if (field_scrolls(f)) field_put_marker(f, ' ', f.final_attribute);
@@ -268,7 +287,7 @@ void field_close(const Field& f) {
 
 // The cursor has passed the last cell: it waits beside the field, where no
 // character can be typed, until a command moves it back or ends the edit.
-KeyCode field_read_beside(const Field& f) {
+[[gnu::cold]] KeyCode field_read_beside(const Field& f) {
   const int16_t beside = static_cast<int16_t>(f.column + field_editor.visible_width);
   set_cursor_shape(TopBar);
   if (field_scrolls(f)) field_put_marker(f, ' ', f.final_attribute);
@@ -290,26 +309,29 @@ KeyCode field_read_inside(const Field& f) {
   return wait_key();
 }
 
+// Every caller passes a field of its own; this is a fault in the program.
+[[noreturn, gnu::cold]] void no_field(int16_t width) {
+  std::fprintf(stderr, "edit_field: no field to edit (width %d)\n", width);
+  std::abort();
+}
+
 }  // namespace
 
 KeyCode edit_field(int16_t mode, int16_t row, int16_t column, char* buffer, int16_t width,
                    TextAttribute final_attribute) {
-  if (buffer == nullptr || width < 1) {
-    // Every caller passes a field of its own; this is a fault in the program.
-    std::fprintf(stderr, "edit_field: no field to edit (width %d)\n", width);
-    std::abort();
-  }
+  if (buffer == nullptr || width < 1) [[unlikely]]
+    no_field(width);
   const Field f{mode, row, column, buffer, width, final_attribute};
   field_start(f);
 
   for (;;) {
     KeyCode key;
-    if (field_editor.cursor_pos >= width) {
+    if (field_editor.cursor_pos >= width) [[unlikely]] {
       key = field_read_beside(f);
     } else {
       key = field_read_inside(f);
-      if (key < 256) {
-        if (field_point_refused(f, key)) {
+      if (key > 0 && key < 256) {
+        if (field_point_refused(f, key)) [[unlikely]] {
           error_beep();
           continue;
         }
@@ -318,6 +340,11 @@ KeyCode edit_field(int16_t mode, int16_t row, int16_t column, char* buffer, int1
           continue;
         }
       }
+    }
+    // Backspace has no other meaning unless the caller made it an ending key.
+    if (key == KeyBackspace && field_editor.cursor_pos > 0 && !field_is_exit_key(key)) {
+      field_backspace(f);
+      continue;
     }
     KeyCode result = key;
     if (field_command(f, key, result)) {

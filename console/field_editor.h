@@ -10,12 +10,13 @@
 
 enum FieldMode : int16_t { TextField = 1, NumberField = 5 };
 
-struct FieldEditor {
+// What a key reads, the options and state below, lies in the struct's first
+// cache line; the accepted characters as the caller gave them come after.
+struct alignas(64) FieldEditor {
   // Options, set by the caller before an edit.
-  char accepted_chars[256] = {};  // the typeable characters; kept
-  int16_t visible_width = 0;      // columns on screen; 0 = the whole width; reset
-  int16_t nav_exit = 0;           // Tab, Shift-Tab, Up, Down, Home, End end; reset
-  KeyCode exit_keys[8] = {};      // further ending keys, zero-terminated; kept
+  int16_t visible_width = 0;  // columns on screen; 0 = the whole width; reset
+  int16_t nav_exit = 0;       // Tab, Shift-Tab, Up, Down, Home, End end; reset
+  KeyCode exit_keys[8] = {};  // further ending keys, zero-terminated; kept
 
   // Edit state, reset at the start of every edit.
   int16_t cursor_pos = 0;
@@ -23,6 +24,9 @@ struct FieldEditor {
   int16_t scroll = 0;
   int16_t window_col = 0;
   int16_t insert_mode = 0;
+  uint8_t typeable[32] = {};  // accepted_chars as a set, bit c % 8 of byte c / 8
+
+  char accepted_chars[256] = {};  // the typeable characters (an option); kept
 };
 extern FieldEditor field_editor;
 

@@ -46,22 +46,31 @@ void video_bios_write_cell(uint8_t character, TextAttribute attribute) {
   pc::int10(r);
 }
 
-// A run of `n` cells from row, column stored at once by the Direct method:
-// `text` (or blanks where it is null) in `attribute`. The whole run is
-// checked against video memory once; false, with nothing stored, when any of
-// it would fall outside, and the caller stores cell by cell as before.
-bool store_direct_run(int16_t row, int16_t column, const char* text, int n,
-                      TextAttribute attribute) {
-  if (console.display_method != Direct) return false;
-  if (n <= 0) return true;
+// The `n` cells (at least one) from row, column, for the Direct method to
+// store at once. The whole run is checked against video memory once; null
+// when any of it would fall outside, and the caller stores cell by cell.
+uint8_t* direct_run(int16_t row, int16_t column, int n) {
   const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
-  uint8_t* cells = pc::memory_run(console.screen_segment, address, 2 * static_cast<uint32_t>(n));
-  if (cells == nullptr) return false;
-  for (int i = 0; i < n; ++i) {
-    cells[2 * i] = text == nullptr ? ' ' : static_cast<uint8_t>(text[i]);
-    cells[2 * i + 1] = attribute;
+  return pc::memory_run(console.screen_segment, address, 2 * static_cast<uint32_t>(n));
+}
+
+// Cell by cell through put_cell: only for a display method other than
+// Direct or a run that leaves video memory, so out of line, and the lines
+// a key runs hold only the Direct store.
+[[gnu::cold]] void put_cells(int16_t row, int16_t column, const char* text, TextAttribute attribute,
+                             int16_t length) {
+  // Every Bios cell write moves the cursor; callers rely on finding it
+  // where they left it.
+  const bool keep_cursor = console.display_method == Bios;
+  int16_t kept_row = 0;
+  int16_t kept_column = 0;
+  if (keep_cursor) {
+    kept_row = get_cursor_row();
+    kept_column = get_cursor_column();
   }
-  return true;
+  for (int16_t i = 0; i < length; ++i)
+    put_cell(row, static_cast<int16_t>(column + i), static_cast<uint8_t>(text[i]), attribute);
+  if (keep_cursor) set_cursor_pos(kept_row, kept_column);
 }
 
 // Reads of the status register until its retrace bit shows `state`.
@@ -121,24 +130,32 @@ void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute att
                 int16_t count) {
   int16_t length = 0;
   while (length < count && text[length] != 0) ++length;
-  if (store_direct_run(row, column, text, length, attribute)) return;
-  // Every Bios cell write moves the cursor; callers rely on finding it
-  // where they left it.
-  const bool keep_cursor = console.display_method == Bios;
-  int16_t kept_row = 0;
-  int16_t kept_column = 0;
-  if (keep_cursor) {
-    kept_row = get_cursor_row();
-    kept_column = get_cursor_column();
+  if (console.display_method == Direct) [[likely]] {
+    if (length <= 0) return;
+    if (uint8_t* cells = direct_run(row, column, length)) [[likely]] {
+      for (int16_t i = 0; i < length; ++i) {
+        cells[2 * i] = static_cast<uint8_t>(text[i]);
+        cells[2 * i + 1] = attribute;
+      }
+      return;
+    }
   }
-  for (int16_t i = 0; i < length; ++i)
-    put_cell(row, static_cast<int16_t>(column + i), static_cast<uint8_t>(text[i]), attribute);
-  if (keep_cursor) set_cursor_pos(kept_row, kept_column);
+  put_cells(row, column, text, attribute, length);
 }
 
 void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
+  const int width = right - left + 1;
   for (int16_t row = top; row <= bottom; ++row) {
-    if (store_direct_run(row, left, nullptr, right - left + 1, attribute)) continue;
+    if (console.display_method == Direct) {
+      if (width <= 0) continue;
+      if (uint8_t* cells = direct_run(row, left, width)) {
+        for (int i = 0; i < width; ++i) {
+          cells[2 * i] = ' ';
+          cells[2 * i + 1] = attribute;
+        }
+        continue;
+      }
+    }
     for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
   }
 }
