@@ -23,27 +23,29 @@ constexpr uint32_t every_row = (uint32_t{1} << screen_rows) - 1;
 uint32_t mono_written = every_row;
 uint32_t color_written = every_row;
 
-void note_written(uint16_t seg, uint32_t offset, uint32_t length) {
+void note_written(uint32_t& written, uint32_t offset, uint32_t length) {
   if (offset >= page_bytes || length == 0) return;
   const uint32_t first = offset / row_bytes;
   const uint32_t last = (std::min(offset + length, page_bytes) - 1) / row_bytes;
-  const uint32_t rows = (every_row >> (screen_rows - 1 - (last - first))) << first;
-  (seg == segment::mono ? mono_written : color_written) |= rows;
+  written |= (uint32_t{2} << last) - (uint32_t{1} << first);  // rows first to last
 }
 
-// The memory behind a segment, or none. Only offsets from the start of a
-// video segment are mapped; a segment inside one (B800h + n) is not.
-uint8_t* memory_of(uint16_t seg, uint32_t& size) {
+// The memory behind a segment and the rows written of its page, or none.
+// Only offsets from the start of a video segment are mapped; a segment
+// inside one (B800h + n) is not.
+struct Memory {
+  uint8_t* bytes;
+  uint32_t size;
+  uint32_t* written;
+};
+Memory memory_of(uint16_t seg) {
   switch (seg) {
     case segment::mono:
-      size = mono_memory.size();
-      return mono_memory.data();
+      return {mono_memory.data(), mono_memory.size(), &mono_written};
     case segment::color:
-      size = color_memory.size();
-      return color_memory.data();
+      return {color_memory.data(), color_memory.size(), &color_written};
     default:
-      size = 0;
-      return nullptr;
+      return {nullptr, 0, nullptr};
   }
 }
 
@@ -59,26 +61,24 @@ void blank(std::array<uint8_t, N>& memory) {
 }  // namespace
 
 uint8_t peek(uint16_t seg, uint16_t offset) {
-  uint32_t size = 0;
-  const uint8_t* memory = memory_of(seg, size);
-  if (memory == nullptr || offset >= size) return 0xFF;
-  return memory[offset];
+  const Memory memory = memory_of(seg);
+  if (memory.bytes == nullptr || offset >= memory.size) return 0xFF;
+  return memory.bytes[offset];
 }
 
 void poke(uint16_t seg, uint16_t offset, uint8_t value) {
-  uint32_t size = 0;
-  uint8_t* memory = memory_of(seg, size);
-  if (memory == nullptr || offset >= size) return;
-  memory[offset] = value;
-  note_written(seg, offset, 1);
+  const Memory memory = memory_of(seg);
+  if (memory.bytes == nullptr || offset >= memory.size) return;
+  memory.bytes[offset] = value;
+  note_written(*memory.written, offset, 1);
 }
 
 uint8_t* memory_run(uint16_t seg, uint16_t offset, uint32_t length) {
-  uint32_t size = 0;
-  uint8_t* memory = memory_of(seg, size);
-  if (memory == nullptr || length > size || offset > size - length) return nullptr;
-  note_written(seg, offset, length);
-  return memory + offset;
+  const Memory memory = memory_of(seg);
+  if (memory.bytes == nullptr || length > memory.size || offset > memory.size - length)
+    return nullptr;
+  note_written(*memory.written, offset, length);
+  return memory.bytes + offset;
 }
 
 // A word store that would straddle the end of the memory keeps only its
@@ -104,8 +104,7 @@ uint8_t screen_attr(int row, int column) {
 }
 
 const uint8_t* screen_cells() {
-  uint32_t size = 0;
-  return memory_of(screen_segment(), size);  // both memories hold a whole page
+  return memory_of(screen_segment()).bytes;  // both memories hold a whole page
 }
 
 uint32_t screen_take_written_rows() {
