@@ -23,6 +23,7 @@ struct Field {
   char* buffer;  // width characters and a zero byte
   int16_t width;
   TextAttribute final_attribute;
+  bool backspace_ends;  // the caller made Backspace an ending key
 };
 
 // The profile's colours and fill character are read at every use, because
@@ -66,7 +67,7 @@ void field_clear_to_end(const Field& f) {
 // inside the field (cursor_pos < width).
 void field_type(const Field& f, char character) {
   FieldEditor& e = field_editor;
-  if (e.insert_mode != 0) {
+  if (e.insert_mode != 0) [[unlikely]] {  // overwriting is the start and the common case
     // The character in the last cell falls off the end.
     for (int16_t i = static_cast<int16_t>(f.width - 1); i > e.cursor_pos; --i)
       f.buffer[i] = f.buffer[i - 1];
@@ -321,7 +322,7 @@ KeyCode edit_field(int16_t mode, int16_t row, int16_t column, char* buffer, int1
                    TextAttribute final_attribute) {
   if (buffer == nullptr || width < 1) [[unlikely]]
     no_field(width);
-  const Field f{mode, row, column, buffer, width, final_attribute};
+  const Field f{mode, row, column, buffer, width, final_attribute, field_is_exit_key(KeyBackspace)};
   field_start(f);
 
   for (;;) {
@@ -342,7 +343,7 @@ KeyCode edit_field(int16_t mode, int16_t row, int16_t column, char* buffer, int1
       }
     }
     // Backspace has no other meaning unless the caller made it an ending key.
-    if (key == KeyBackspace && field_editor.cursor_pos > 0 && !field_is_exit_key(key)) {
+    if (key == KeyBackspace && field_editor.cursor_pos > 0 && !f.backspace_ends) {
       field_backspace(f);
       continue;
     }
