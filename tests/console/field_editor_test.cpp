@@ -200,6 +200,9 @@ const EditCase edit_cases[] = {
     {"F10", TextField, "AB   ", letters_only, 0, {KeyF10}, 324, "AB   ", 0},
     {"Ctrl-W is reported as F10", TextField, "AB   ", letters_only, 0, {KeyCtrlW}, 324, "AB   ", 0},
     {"letter not accepted", TextField, "AB   ", "XYZ", 0, {'A', KeyEnter}, 13, "AB   ", 1},
+    {"character above 127 typed where accepted", TextField, "AB   ", "AB\xFE", 0, {KeyEnd, 0xFE, KeyEnter}, 13, "AB\xFE  ", 0},
+    {"character 128 above an accepted one refused", TextField, "AB   ", "AB", 0, {KeyEnd, 'A' + 128, KeyEnter}, 13, "AB   ", 1},
+    {"character 128 below an accepted one refused", TextField, "AB   ", "B\xC1", 0, {KeyEnd, 'A', KeyEnter}, 13, "AB   ", 1},
     {"Ctrl-Break refused", TextField, "AB   ", letters_only, 0, {KeyCtrlBreak, KeyEnter}, 13, "AB   ", 1},
     {"space typed where accepted", TextField, "AB   ", "ABC ", 0, {KeyEnd, ' ', 'C', KeyEnter}, 13, "AB C ", 0},
     {"space refused where not accepted", TextField, "AB   ", letters_only, 0, {' ', KeyEnter}, 13, "AB   ", 1},
@@ -286,6 +289,28 @@ TEST_F(FieldEditorTest, ExitKeysEndTheEdit) {
   EXPECT_EQ(buffer(), "ABC  ");
   EXPECT_EQ(edit(TextField, "AB   ", {KeyPgUp}), KeyPgUp);
   EXPECT_EQ(error_beeps(), 0);
+}
+
+TEST_F(FieldEditorTest, BackspaceMadeAnEndingKeyEndsTheEditAndDeletesNothing) {
+  field_editor.exit_keys[0] = KeyPgDn;
+  field_editor.exit_keys[1] = KeyBackspace;
+  EXPECT_EQ(edit(TextField, "AB   ", {KeyEnd, KeyBackspace}), KeyBackspace);
+  EXPECT_EQ(buffer(), "AB   ");
+  field_editor.exit_keys[1] = 0;
+  EXPECT_EQ(edit(TextField, "AB   ", {KeyEnd, KeyBackspace, KeyEnter}), KeyEnter);
+  EXPECT_EQ(buffer(), "A    ");
+}
+
+// The set of typeable characters belongs to the edit it was given for.
+TEST_F(FieldEditorTest, TheAcceptedCharactersOfEachEditAreItsOwn) {
+  set_accepted("XYZ");
+  EXPECT_EQ(edit(TextField, "     ", {'A', 'X', KeyEnter}), KeyEnter);
+  EXPECT_EQ(buffer(), "X    ");
+  EXPECT_EQ(error_beeps(), 1);
+  set_accepted("A");
+  EXPECT_EQ(edit(TextField, "     ", {'A', 'X', KeyEnter}), KeyEnter);
+  EXPECT_EQ(buffer(), "A    ");
+  EXPECT_EQ(error_beeps(), 2);
 }
 
 TEST_F(FieldEditorTest, FullFieldWaitsBesideItUntilMovedBack) {
