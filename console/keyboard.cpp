@@ -7,11 +7,7 @@
 #include "pc/pc.h"
 #include "profile/profile.h"
 
-// The frames of the calls a key makes hold only a Registers, which nothing
-// writes past; the guard that strong stack protection puts there, because
-// its address goes on to the BIOS, protects no buffer and costs the key's
-// lines. So these calls go without it.
-[[gnu::no_stack_protector]] KeyCode read_key() {
+KeyCode read_key() {
   pc::Registers r;
   r.a.set_h(0x00);
   pc::int16(r);
@@ -27,7 +23,7 @@ KeyCode poll_key() {
   return r.a.l() != 0 ? read_key() : 0;
 }
 
-[[gnu::no_stack_protector]] KeyCode wait_key() {
+KeyCode wait_key() {
   KeyCode key = 0;
   while (key == 0) key = poll_key();
   return key;

@@ -183,9 +183,8 @@ void scroll_window(int16_t lines, int16_t top, int16_t left, int16_t bottom, int
 }
 
 // Every key moves the cursor: the video BIOS call is inlined here, where
-// its function is known, so that its dispatch folds away; and, as for the
-// keyboard's calls, the frame holds only a Registers and needs no guard.
-[[gnu::flatten, gnu::no_stack_protector]] void set_cursor_pos(int16_t row, int16_t column) {
+// its function is known, so that its dispatch folds away.
+[[gnu::flatten]] void set_cursor_pos(int16_t row, int16_t column) {
   pc::Registers r;
   r.a.set_h(0x02);
   r.b.set_h(0);
