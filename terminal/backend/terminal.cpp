@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,9 @@ void run_undos() {
   while (undo_count > 0) undos[--undo_count]();
 }
 
-// What a key needs first, in a few lines together; the decoder's own state
-// begins it, its table follows.
-struct Terminal {
+// What a key needs, in the first line: the descriptors a wait watches, the
+// queue's place and the decoder's own state, whose table follows.
+struct alignas(64) Terminal {
   int in_fd = STDIN_FILENO;
   Adapter adapter = Adapter::Mono;
 
@@ -67,6 +68,10 @@ struct Terminal {
   // typed, each the keyboard BIOS entry or a refused key.
   int queue_head = 0;
   int queue_count = 0;
+
+  // The captured streams' pipes, as capture_descriptors gave them when the
+  // capture last changed (it began, a stream ended, it stopped).
+  int captured[captured_streams] = {-1, -1};
 
   KeyDecoder keys;
 
@@ -78,6 +83,8 @@ struct Terminal {
   ClockReadings readings;
 };
 Terminal term;
+static_assert(offsetof(Terminal, keys) + offsetof(KeyDecoder, pending) <= 64,
+              "what a key reads of the backend and the decoder fills one line");
 
 // Room for a long paste: only beyond it do keys wait in the terminal, and a
 // Ctrl-C behind them with them.
@@ -96,6 +103,10 @@ uint32_t pop_key() {
   term.queue_head = (term.queue_head + 1) % queue_capacity;
   --term.queue_count;
   return key;
+}
+
+void watch_captured() {
+  capture_descriptors(term.captured);
 }
 
 int64_t monotonic_microseconds() {
@@ -256,12 +267,13 @@ AtHand wait_and_read_once(int64_t longest_us) {
   const bool can_read = room > static_cast<int>(key_read_size);
   const int64_t timeout = wait_limit(longest_us, room >= 1);
   if (!can_read && timeout < 0) return AtHand::taken;
-  switch (wait_for_input(can_read ? term.in_fd : -1, timeout)) {
+  switch (wait_for_input(can_read ? term.in_fd : -1, term.captured, timeout)) {
     case WaitResult::Signal:
       handle_signals();
       break;
     case WaitResult::Captured:
       capture_drain();
+      watch_captured();
       break;
     case WaitResult::Gone:
       end_by(SIGHUP);
@@ -387,6 +399,11 @@ void undo_out_fd() {
   term.out_fd = -1;
 }
 
+void undo_capture() {
+  capture_stop();
+  watch_captured();
+}
+
 void undo_modes() {
   set_shell_modes();
 }
@@ -509,7 +526,8 @@ int start() {
   }
   push_undo(undo_out_fd);
 
-  if (capture_start()) push_undo(capture_stop);
+  if (capture_start()) push_undo(undo_capture);
+  watch_captured();
 
   // The shell's modes come back before the captured output is written out.
   if (term.have_modes) {
