@@ -250,7 +250,8 @@ AtHand read_keys(DecodedKeys& keys) {
   const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
   if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
   if (got <= 0) return AtHand::taken;
-  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
+  key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,
+                            keys);
   act_on(keys);
   return got == static_cast<ssize_t>(sizeof bytes) ? AtHand::maybe_more : AtHand::taken;
 }

@@ -810,18 +810,34 @@ void key_decoder_expire(KeyDecoder& decoder, int64_t now_us, DecodedKeys& out) {
   expire_pending(decoder, out);
 }
 
-void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
-                      DecodedKeys& out) {
+namespace {
+
+// The time of a read: handed in, or read from the clock the first time it
+// is asked for.
+struct ReadTime {
+  int64_t us = 0;
+  MonotonicClock clock = nullptr;
+
+  int64_t now() {
+    if (clock != nullptr) {
+      us = clock();
+      clock = nullptr;
+    }
+    return us;
+  }
+};
+
+void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, DecodedKeys& out) {
   out.count = 0;
   if (count > key_read_size) count = key_read_size;
-  if (decoder.pending_length > 0 && now_us >= key_decoder_deadline(decoder))
+  if (decoder.pending_length > 0 && time.now() >= key_decoder_deadline(decoder))
     expire_pending(decoder, out);
   // Nearly every read holds whole keys and nothing came before them: they
   // are decoded where they are.
   if (decoder.pending_length == 0) {
     const auto* read = reinterpret_cast<const unsigned char*>(bytes);
     const size_t pos = decode_buffer(decoder, read, count, false, out);
-    keep_pending(decoder, read + pos, count - pos, now_us);
+    keep_pending(decoder, read + pos, count - pos, pos < count ? time.now() : 0);
     return;
   }
   // Kept out of the stack frame, which every key's decoding would
@@ -834,8 +850,22 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
   const size_t length = old + count;
   const size_t pos = decode_buffer(decoder, buffer, length, false, out);
   // A key still arriving keeps the time its first byte came.
-  const int64_t since = pos < old ? decoder.pending_since_us : now_us;
+  const int64_t since = pos < old ? decoder.pending_since_us : time.now();
   keep_pending(decoder, buffer + pos, length - pos, since);
+}
+
+}  // namespace
+
+void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
+                      DecodedKeys& out) {
+  ReadTime time{now_us, nullptr};
+  feed(decoder, bytes, count, time, out);
+}
+
+void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
+                               MonotonicClock clock, DecodedKeys& out) {
+  ReadTime time{0, clock};
+  feed(decoder, bytes, count, time, out);
 }
 
 }  // namespace pc::terminal

@@ -137,6 +137,14 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
                       DecodedKeys& out);
 
+// key_decoder_feed for a caller that would read the clock for every read:
+// `clock` (monotonic microseconds) is asked only when the time matters, for
+// a key that waited from before or one the bytes leave cut, at most once a
+// call. Whole keys with none waiting, nearly every read, need no time.
+using MonotonicClock = int64_t (*)();
+void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
+                               MonotonicClock clock, DecodedKeys& out);
+
 // When the pending start of a key stops waiting for the rest (its arrival
 // plus the escape delay), or no_key_deadline when nothing is pending.
 constexpr int64_t no_key_deadline = INT64_MAX;
