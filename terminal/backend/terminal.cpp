@@ -89,24 +89,32 @@ static_assert(offsetof(Terminal, keys) + offsetof(KeyDecoder, pending) <= 64,
 // Room for a long paste: only beyond it do keys wait in the terminal, and a
 // Ctrl-C behind them with them.
 constexpr int queue_capacity = 1 << 20;
+static_assert((queue_capacity & (queue_capacity - 1)) == 0, "a place in the queue is a mask away");
 constexpr uint32_t refused_key = 0x10000;  // no BIOS entry: the bell in its turn
 uint32_t queue[queue_capacity];
 
 void push_key(uint32_t key) {
   if (term.queue_count == queue_capacity) return;
-  queue[(term.queue_head + term.queue_count) % queue_capacity] = key;
+  queue[(term.queue_head + term.queue_count) & (queue_capacity - 1)] = key;
   ++term.queue_count;
 }
 
 uint32_t pop_key() {
   const uint32_t key = queue[term.queue_head];
-  term.queue_head = (term.queue_head + 1) % queue_capacity;
+  term.queue_head = (term.queue_head + 1) & (queue_capacity - 1);
   --term.queue_count;
   return key;
 }
 
 void watch_captured() {
   capture_descriptors(term.captured);
+}
+
+// What the program wrote meanwhile, kept aside; a stream it closed is
+// watched no more.
+[[gnu::cold]] void drain_captured() {
+  capture_drain();
+  watch_captured();
 }
 
 int64_t monotonic_microseconds() {
@@ -151,14 +159,18 @@ void set_shell_modes() {
   tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
 }
 
+// The rare work (a signal, Ctrl-Z, Ctrl-L, a stream that ended, a refused
+// key) is cold: out of line, so that the lines a typed key runs hold only
+// what it runs.
+
 // The ways out that are not the program's own end: the terminal is given
 // back first, then the process ends as the signal ends it.
-[[noreturn]] void end_by(int signal_number) {
+[[noreturn, gnu::cold]] void end_by(int signal_number) {
   stop();
   end_by_signal(signal_number);
 }
 
-void resized() {
+[[gnu::cold]] void resized() {
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
   screen_resized(rows, columns);
@@ -167,7 +179,7 @@ void resized() {
 // Ctrl-Z: the shell gets the terminal back until the program is resumed.
 // A signal to end that came while it was stopped ends it as soon as it
 // runs again, before it takes the terminal back.
-void suspend() {
+[[gnu::cold]] void suspend() {
   screen_leave();
   set_shell_modes();
   stop_self();
@@ -177,7 +189,7 @@ void suspend() {
   screen_enter();
 }
 
-void handle_signals() {
+[[gnu::cold]] void handle_signals() {
   for (int signal_number = signals_take(); signal_number != 0; signal_number = signals_take()) {
     switch (signal_number) {
       case SIGTSTP:
@@ -196,36 +208,42 @@ void handle_signals() {
   }
 }
 
+// Ctrl-C, Ctrl-Z, Ctrl-L and the terminal's report of its cursor style.
+[[gnu::cold]] void act_on_control(const DecodedKey& key) {
+  switch (key.action) {
+    case KeyAction::Interrupt:
+      end_by(SIGINT);
+    case KeyAction::Suspend:
+      suspend();
+      break;
+    case KeyAction::Redraw:
+      screen_redraw();
+      break;
+    case KeyAction::CursorStyle:
+      screen_cursor_style_reported(key.style);
+      crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
+      break;
+    case KeyAction::Bios:
+    case KeyAction::Refuse:
+    case KeyAction::Ignore:
+      break;
+  }
+}
+
 // The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
 // ahead of the keys read before them; the others wait their turn.
 void act_on(const DecodedKeys& keys) {
   for (size_t i = 0; i < keys.count; ++i) {
     const DecodedKey& key = keys.keys[i];
-    switch (key.action) {
-      case KeyAction::Bios:
-      case KeyAction::Refuse:
-        // Behind the notice nothing may change unseen: the key is refused.
-        if (screen_too_small())
-          screen_bell();
-        else
-          push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
-        break;
-      case KeyAction::Interrupt:
-        end_by(SIGINT);
-      case KeyAction::Suspend:
-        suspend();
-        break;
-      case KeyAction::Redraw:
-        screen_redraw();
-        break;
-      case KeyAction::CursorStyle:
-        screen_cursor_style_reported(key.style);
-        crash_restore_set(term.out_fd, screen_leave_bytes(),
-                          term.have_modes ? &term.modes : nullptr);
-        break;
-      case KeyAction::Ignore:
-        break;
+    if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
+      act_on_control(key);
+      continue;
     }
+    // Behind the notice nothing may change unseen: the key is refused.
+    if (screen_too_small()) [[unlikely]]
+      screen_bell();
+    else
+      push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
   }
 }
 
@@ -273,8 +291,7 @@ AtHand wait_and_read_once(int64_t longest_us) {
       handle_signals();
       break;
     case WaitResult::Captured:
-      capture_drain();
-      watch_captured();
+      drain_captured();
       break;
     case WaitResult::Gone:
       end_by(SIGHUP);
@@ -303,11 +320,16 @@ void wait_and_read(int64_t longest_us = -1) {
 
 // Takes a refused key at the front as the program would take it, with
 // the bell at that moment; true when a key remains for the program.
-bool key_at_front() {
+[[gnu::cold]] void ring_for_refused_keys() {
   while (term.queue_count > 0 && queue[term.queue_head] == refused_key) {
     pop_key();
     screen_bell();
   }
+}
+
+bool key_at_front() {
+  if (term.queue_count > 0 && queue[term.queue_head] == refused_key) [[unlikely]]
+    ring_for_refused_keys();
   return term.queue_count > 0;
 }
 
