@@ -256,7 +256,8 @@ enum class AtHand : bool { taken, maybe_more };
 // only when one has.
 int64_t wait_limit(int64_t longest_us, bool key_may_expire) {
   const int64_t deadline = key_may_expire ? key_decoder_deadline(term.keys) : no_key_deadline;
-  if (deadline == no_key_deadline) return longest_us;
+  if (deadline == no_key_deadline) [[likely]]
+    return longest_us;
   return key_wait_limit(deadline, monotonic_microseconds(), longest_us);
 }
 
@@ -266,8 +267,10 @@ AtHand read_keys(DecodedKeys& keys) {
   // a key's read fills a few bytes of one line here.
   static char bytes[key_read_size];
   const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
-  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
-  if (got <= 0) return AtHand::taken;
+  if (got <= 0) [[unlikely]] {
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+    return AtHand::taken;
+  }
   key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,
                             keys);
   act_on(keys);
@@ -285,7 +288,8 @@ AtHand wait_and_read_once(int64_t longest_us) {
   const int room = queue_capacity - term.queue_count;
   const bool can_read = room > static_cast<int>(key_read_size);
   const int64_t timeout = wait_limit(longest_us, room >= 1);
-  if (!can_read && timeout < 0) return AtHand::taken;
+  if (!can_read && timeout < 0) [[unlikely]]
+    return AtHand::taken;
   switch (wait_for_input(can_read ? term.in_fd : -1, term.captured, timeout)) {
     case WaitResult::Signal:
       handle_signals();
@@ -301,7 +305,7 @@ AtHand wait_and_read_once(int64_t longest_us) {
       act_on(keys);
       break;
     case WaitResult::Input:
-      return read_keys(keys);
+      [[likely]] return read_keys(keys);
   }
   return AtHand::taken;
 }

@@ -141,11 +141,13 @@ WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
     limit = &timeout;
   }
   const int ready = ppoll(fds, std::size(fds), limit, &state.wait_mask);
-  if (ready < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
+  if (ready < 0) [[unlikely]]
+    return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
   // Bytes still to be read come first; the end of the input is a read of
   // nothing, which the caller sees.
-  if ((fds[0].revents & POLLIN) != 0) return WaitResult::Input;
+  if ((fds[0].revents & POLLIN) != 0) [[likely]]
+    return WaitResult::Input;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
   for (int i = 0; i < captured_streams; ++i)
     if (fds[1 + i].revents != 0) return WaitResult::Captured;

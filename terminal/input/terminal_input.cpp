@@ -648,15 +648,23 @@ DecodedKey byte_character(char32_t (*byte_charset)(unsigned char), unsigned char
   return c != 0 ? typed_character(c) : DecodedKey{};
 }
 
-Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
+// A key of more than one byte, or of a byte beyond ASCII: out of line, so
+// that the decoding of a typed character or control stays in few lines.
+[[gnu::noinline]] Step decode_longer(const KeyDecoder& d, const unsigned char* p, size_t n,
+                                     bool final) {
   if (p[0] == esc) {
     if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80)
       return done(2, alt_beyond_ascii(byte_character(d.byte_charset, p[1])));
     return decode_escape(d.table, p, n, final);
   }
-  if (p[0] < 0x80) return done(1, control_or_ascii(p[0]));
   if (d.byte_charset != nullptr) return done(1, byte_character(d.byte_charset, p[0]));
   return decode_utf8(p, n, final);
+}
+
+Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
+  if (p[0] < 0x80 && p[0] != esc) [[likely]]
+    return done(1, control_or_ascii(p[0]));
+  return decode_longer(d, p, n, final);
 }
 
 void emit(DecodedKeys& out, DecodedKey key) {
@@ -830,11 +838,11 @@ struct ReadTime {
 void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, DecodedKeys& out) {
   out.count = 0;
   if (count > key_read_size) count = key_read_size;
-  if (decoder.pending_length > 0 && time.now() >= key_decoder_deadline(decoder))
+  if (decoder.pending_length > 0 && time.now() >= key_decoder_deadline(decoder)) [[unlikely]]
     expire_pending(decoder, out);
   // Nearly every read holds whole keys and nothing came before them: they
   // are decoded where they are.
-  if (decoder.pending_length == 0) {
+  if (decoder.pending_length == 0) [[likely]] {
     const auto* read = reinterpret_cast<const unsigned char*>(bytes);
     const size_t pos = decode_buffer(decoder, read, count, false, out);
     keep_pending(decoder, read + pos, count - pos, pos < count ? time.now() : 0);
