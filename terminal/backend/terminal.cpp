@@ -208,6 +208,12 @@ void set_shell_modes() {
   }
 }
 
+// Behind the notice of a screen too small nothing may change unseen: the
+// key is refused.
+[[gnu::cold]] void refuse_behind_notice() {
+  screen_bell();
+}
+
 // Ctrl-C, Ctrl-Z, Ctrl-L and the terminal's report of its cursor style.
 [[gnu::cold]] void act_on_control(const DecodedKey& key) {
   switch (key.action) {
@@ -239,9 +245,8 @@ void act_on(const DecodedKeys& keys) {
       act_on_control(key);
       continue;
     }
-    // Behind the notice nothing may change unseen: the key is refused.
     if (screen_too_small()) [[unlikely]]
-      screen_bell();
+      refuse_behind_notice();
     else
       push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
   }
@@ -286,11 +291,16 @@ AtHand wait_and_read_once(int64_t longest_us) {
   // A read's bytes give at most one key each and one more that was waiting:
   // only while the queue has room for them all is the terminal read.
   const int room = queue_capacity - term.queue_count;
-  const bool can_read = room > static_cast<int>(key_read_size);
-  const int64_t timeout = wait_limit(longest_us, room >= 1);
-  if (!can_read && timeout < 0) [[unlikely]]
-    return AtHand::taken;
-  switch (wait_for_input(can_read ? term.in_fd : -1, term.captured, timeout)) {
+  int fd = term.in_fd;
+  int64_t timeout = 0;
+  if (room > static_cast<int>(key_read_size)) [[likely]] {
+    timeout = wait_limit(longest_us, true);
+  } else {
+    fd = -1;
+    timeout = wait_limit(longest_us, room >= 1);
+    if (timeout < 0) return AtHand::taken;
+  }
+  switch (wait_for_input(fd, term.captured, timeout)) {
     case WaitResult::Signal:
       handle_signals();
       break;

@@ -648,28 +648,32 @@ DecodedKey byte_character(char32_t (*byte_charset)(unsigned char), unsigned char
   return c != 0 ? typed_character(c) : DecodedKey{};
 }
 
-// A key of more than one byte, or of a byte beyond ASCII: out of line, so
-// that the decoding of a typed character or control stays in few lines.
-[[gnu::noinline]] Step decode_longer(const KeyDecoder& d, const unsigned char* p, size_t n,
-                                     bool final) {
+Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
   if (p[0] == esc) {
     if (d.byte_charset != nullptr && n >= 2 && p[1] >= 0x80)
       return done(2, alt_beyond_ascii(byte_character(d.byte_charset, p[1])));
     return decode_escape(d.table, p, n, final);
   }
+  if (p[0] < 0x80) return done(1, control_or_ascii(p[0]));
   if (d.byte_charset != nullptr) return done(1, byte_character(d.byte_charset, p[0]));
   return decode_utf8(p, n, final);
-}
-
-Step decode_one(const KeyDecoder& d, const unsigned char* p, size_t n, bool final) {
-  if (p[0] < 0x80 && p[0] != esc) [[likely]]
-    return done(1, control_or_ascii(p[0]));
-  return decode_longer(d, p, n, final);
 }
 
 void emit(DecodedKeys& out, DecodedKey key) {
   if (key.action == KeyAction::Ignore) return;
   if (out.count < std::size(out.keys)) out.keys[out.count++] = key;
+}
+
+// The key at the front, handed out: the bytes it took, or 0 while it may be
+// the start of a longer key. Out of line, so that the decoding of a typed
+// character or control, which needs none of it, stays in few lines.
+[[gnu::noinline]] size_t decode_longer(KeyDecoder& d, const unsigned char* p, size_t n, bool final,
+                                       DecodedKeys& out) {
+  const Step step = decode_one(d, p, n, final);
+  if (step.kind == Step::NeedMore) return 0;
+  if (step.kind == Step::TooLong) d.discarding = true;
+  emit(out, step.key);
+  return step.length;
 }
 
 // Decodes buffer[0, length); what may be the start of a longer key is kept
@@ -690,11 +694,15 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
         continue;
       }
     }
-    const Step step = decode_one(d, buffer + pos, length - pos, final);
-    if (step.kind == Step::NeedMore) break;
-    if (step.kind == Step::TooLong) d.discarding = true;
-    emit(out, step.key);
-    pos += step.length;
+    const unsigned char c = buffer[pos];
+    if (c < 0x80 && c != esc) [[likely]] {
+      emit(out, control_or_ascii(c));
+      ++pos;
+      continue;
+    }
+    const size_t taken = decode_longer(d, buffer + pos, length - pos, final, out);
+    if (taken == 0) break;
+    pos += taken;
   }
   return pos;
 }
@@ -845,7 +853,8 @@ void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, 
   if (decoder.pending_length == 0) [[likely]] {
     const auto* read = reinterpret_cast<const unsigned char*>(bytes);
     const size_t pos = decode_buffer(decoder, read, count, false, out);
-    keep_pending(decoder, read + pos, count - pos, pos < count ? time.now() : 0);
+    if (pos < count) [[unlikely]]
+      keep_pending(decoder, read + pos, count - pos, time.now());
     return;
   }
   // Kept out of the stack frame, which every key's decoding would
