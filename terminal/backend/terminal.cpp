@@ -210,7 +210,7 @@ void set_shell_modes() {
 
 // Behind the notice of a screen too small nothing may change unseen: the
 // key is refused.
-[[gnu::cold]] void refuse_behind_notice() {
+[[gnu::cold, gnu::noinline]] void refuse_behind_notice() {
   screen_bell();
 }
 

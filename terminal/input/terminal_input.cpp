@@ -843,18 +843,23 @@ struct ReadTime {
   }
 };
 
-void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, DecodedKeys& out) {
-  out.count = 0;
-  if (count > key_read_size) count = key_read_size;
-  if (decoder.pending_length > 0 && time.now() >= key_decoder_deadline(decoder)) [[unlikely]]
+// Whole keys, decoded where they are; the start of one that the read cuts
+// is kept, with the time it came.
+void decode_read(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time,
+                 DecodedKeys& out) {
+  const auto* read = reinterpret_cast<const unsigned char*>(bytes);
+  const size_t pos = decode_buffer(decoder, read, count, false, out);
+  if (pos < count) [[unlikely]]
+    keep_pending(decoder, read + pos, count - pos, time.now());
+}
+
+// The bytes of a read behind the start of a key that came before them, out
+// of line: nearly every read begins a key of its own.
+[[gnu::noinline]] void feed_behind_pending(KeyDecoder& decoder, const char* bytes, size_t count,
+                                           ReadTime& time, DecodedKeys& out) {
+  if (time.now() >= key_decoder_deadline(decoder)) {
     expire_pending(decoder, out);
-  // Nearly every read holds whole keys and nothing came before them: they
-  // are decoded where they are.
-  if (decoder.pending_length == 0) [[likely]] {
-    const auto* read = reinterpret_cast<const unsigned char*>(bytes);
-    const size_t pos = decode_buffer(decoder, read, count, false, out);
-    if (pos < count) [[unlikely]]
-      keep_pending(decoder, read + pos, count - pos, time.now());
+    decode_read(decoder, bytes, count, time, out);
     return;
   }
   // Kept out of the stack frame, which every key's decoding would
@@ -869,6 +874,15 @@ void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, 
   // A key still arriving keeps the time its first byte came.
   const int64_t since = pos < old ? decoder.pending_since_us : time.now();
   keep_pending(decoder, buffer + pos, length - pos, since);
+}
+
+void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, DecodedKeys& out) {
+  out.count = 0;
+  if (count > key_read_size) count = key_read_size;
+  if (decoder.pending_length > 0) [[unlikely]]
+    feed_behind_pending(decoder, bytes, count, time, out);
+  else
+    decode_read(decoder, bytes, count, time, out);
 }
 
 }  // namespace
