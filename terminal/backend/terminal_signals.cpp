@@ -132,7 +132,8 @@ WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
                           int64_t timeout_microseconds) {
   // The terminal first, then the captured streams, whose descriptors are
   // -1 (and so not looked at) while nothing is captured.
-  pollfd fds[1 + captured_streams] = {{fd, POLLIN, 0}};
+  pollfd fds[1 + captured_streams];
+  fds[0] = {fd, POLLIN, 0};
   for (int i = 0; i < captured_streams; ++i) fds[1 + i] = {captured[i], POLLIN, 0};
   timespec timeout{};
   const timespec* limit = nullptr;
