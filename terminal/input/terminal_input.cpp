@@ -226,7 +226,18 @@ Step need_more() {
   return {Step::NeedMore, 0, {}, false};
 }
 
-DecodedKey control_or_ascii(unsigned char c) {
+// The US key that types an ASCII character, with its scan code.
+DecodedKey ascii_key(unsigned char c) {
+  return {KeyAction::Bios, static_cast<uint16_t>(pc::us_scan_code(c) << 8 | c)};
+}
+
+// Inlined whole where it is used: a call for the controls alone would cost
+// Enter and Tab lines of their own.
+[[gnu::always_inline]] inline DecodedKey control_or_ascii(unsigned char c) {
+  // The printable characters and Backspace, nearly every key typed, before
+  // the controls.
+  if (c > ctrl_z) [[likely]]
+    return c == del ? DecodedKey{KeyAction::Bios, backspace_key} : ascii_key(c);
   switch (c) {
     case ctrl_c:
       return {KeyAction::Interrupt, 0};
@@ -235,7 +246,6 @@ DecodedKey control_or_ascii(unsigned char c) {
     case ctrl_z:
       return {KeyAction::Suspend, 0};
     case 8:
-    case del:
       return {KeyAction::Bios, backspace_key};
     // A line feed is Enter, as readline and the shells take it: the keypad
     // Enter of alacritty and of tmux sends it, and so does Ctrl-J, which no
@@ -243,7 +253,7 @@ DecodedKey control_or_ascii(unsigned char c) {
     case '\n':
       return {KeyAction::Bios, enter_key};
     default:
-      return {KeyAction::Bios, static_cast<uint16_t>(pc::us_scan_code(c) << 8 | c)};
+      return ascii_key(c);
   }
 }
 
@@ -682,7 +692,7 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
                      DecodedKeys& out) {
   size_t pos = 0;
   while (pos < length) {
-    if (d.discarding) {
+    if (d.discarding) [[unlikely]] {
       const unsigned char c = buffer[pos];
       if (in(c, 0x20, 0x3F)) {
         ++pos;
@@ -856,7 +866,7 @@ void decode_read(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime&
 // The bytes of a read behind the start of a key that came before them, out
 // of line: nearly every read begins a key of its own.
 [[gnu::noinline]] void feed_behind_pending(KeyDecoder& decoder, const char* bytes, size_t count,
-                                           ReadTime& time, DecodedKeys& out) {
+                                           ReadTime time, DecodedKeys& out) {
   if (time.now() >= key_decoder_deadline(decoder)) {
     expire_pending(decoder, out);
     decode_read(decoder, bytes, count, time, out);
@@ -876,7 +886,7 @@ void decode_read(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime&
   keep_pending(decoder, buffer + pos, length - pos, since);
 }
 
-void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time, DecodedKeys& out) {
+void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime time, DecodedKeys& out) {
   out.count = 0;
   if (count > key_read_size) count = key_read_size;
   if (decoder.pending_length > 0) [[unlikely]]
