@@ -237,8 +237,9 @@ void set_shell_modes() {
 }
 
 // The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
-// ahead of the keys read before them; the others wait their turn.
-void act_on(const DecodedKeys& keys) {
+// ahead of the keys read before them; the others wait their turn. Inlined
+// where the keys are read: a function of its own costs a typed key a line.
+[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
   for (size_t i = 0; i < keys.count; ++i) {
     const DecodedKey& key = keys.keys[i];
     if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
