@@ -687,9 +687,11 @@ void emit(DecodedKeys& out, DecodedKey key) {
 }
 
 // Decodes buffer[0, length); what may be the start of a longer key is kept
-// as pending unless `final`. Returns where the pending part begins.
-size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, bool final,
-                     DecodedKeys& out) {
+// as pending unless `final`. Returns where the pending part begins. Inlined
+// into the read, as the decoding of a read of whole keys is: calls of their
+// own would cost every key the lines of their entries and exits.
+[[gnu::always_inline]] inline size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer,
+                                                   size_t length, bool final, DecodedKeys& out) {
   size_t pos = 0;
   while (pos < length) {
     if (d.discarding) [[unlikely]] {
@@ -855,8 +857,8 @@ struct ReadTime {
 
 // Whole keys, decoded where they are; the start of one that the read cuts
 // is kept, with the time it came.
-void decode_read(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime& time,
-                 DecodedKeys& out) {
+[[gnu::always_inline]] inline void decode_read(KeyDecoder& decoder, const char* bytes, size_t count,
+                                               ReadTime& time, DecodedKeys& out) {
   const auto* read = reinterpret_cast<const unsigned char*>(bytes);
   const size_t pos = decode_buffer(decoder, read, count, false, out);
   if (pos < count) [[unlikely]]
