@@ -543,8 +543,9 @@ Parse parse_ss3(const unsigned char* p, size_t n) {
 }
 
 // A CSI or SS3 sequence, or the status reply, at the front of p (p[0] is
-// ESC, n >= 2).
-Parse parse_sequence(const unsigned char* p, size_t n) {
+// ESC, n >= 2). Inlined into the decoding of a sequence, which a cursor key
+// then runs in fewer lines.
+[[gnu::always_inline]] inline Parse parse_sequence(const unsigned char* p, size_t n) {
   switch (p[1]) {
     case 'P':
       return parse_status_reply(p, n);
