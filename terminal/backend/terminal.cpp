@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,9 @@ void run_undos() {
   while (undo_count > 0) undos[--undo_count]();
 }
 
-// What a key needs first, in a few lines together; the decoder's own state
-// begins it, its table follows.
-struct Terminal {
+// What a key needs, in the first line: the descriptors a wait watches, the
+// queue's place and the decoder's own state, whose table follows.
+struct alignas(64) Terminal {
   int in_fd = STDIN_FILENO;
   Adapter adapter = Adapter::Mono;
 
@@ -67,6 +68,10 @@ struct Terminal {
   // typed, each the keyboard BIOS entry or a refused key.
   int queue_head = 0;
   int queue_count = 0;
+
+  // The captured streams' pipes, as capture_descriptors gave them when the
+  // capture last changed (it began, a stream ended, it stopped).
+  int captured[captured_streams] = {-1, -1};
 
   KeyDecoder keys;
 
@@ -78,24 +83,38 @@ struct Terminal {
   ClockReadings readings;
 };
 Terminal term;
+static_assert(offsetof(Terminal, keys) + offsetof(KeyDecoder, pending) <= 64,
+              "what a key reads of the backend and the decoder fills one line");
 
 // Room for a long paste: only beyond it do keys wait in the terminal, and a
 // Ctrl-C behind them with them.
 constexpr int queue_capacity = 1 << 20;
+static_assert((queue_capacity & (queue_capacity - 1)) == 0, "a place in the queue is a mask away");
 constexpr uint32_t refused_key = 0x10000;  // no BIOS entry: the bell in its turn
 uint32_t queue[queue_capacity];
 
 void push_key(uint32_t key) {
   if (term.queue_count == queue_capacity) return;
-  queue[(term.queue_head + term.queue_count) % queue_capacity] = key;
+  queue[(term.queue_head + term.queue_count) & (queue_capacity - 1)] = key;
   ++term.queue_count;
 }
 
 uint32_t pop_key() {
   const uint32_t key = queue[term.queue_head];
-  term.queue_head = (term.queue_head + 1) % queue_capacity;
+  term.queue_head = (term.queue_head + 1) & (queue_capacity - 1);
   --term.queue_count;
   return key;
+}
+
+void watch_captured() {
+  capture_descriptors(term.captured);
+}
+
+// What the program wrote meanwhile, kept aside; a stream it closed is
+// watched no more.
+[[gnu::cold]] void drain_captured() {
+  capture_drain();
+  watch_captured();
 }
 
 int64_t monotonic_microseconds() {
@@ -140,14 +159,18 @@ void set_shell_modes() {
   tcsetattr(term.in_fd, TCSADRAIN, &term.modes);
 }
 
+// The rare work (a signal, Ctrl-Z, Ctrl-L, a stream that ended, a refused
+// key) is cold: out of line, so that the lines a typed key runs hold only
+// what it runs.
+
 // The ways out that are not the program's own end: the terminal is given
 // back first, then the process ends as the signal ends it.
-[[noreturn]] void end_by(int signal_number) {
+[[noreturn, gnu::cold]] void end_by(int signal_number) {
   stop();
   end_by_signal(signal_number);
 }
 
-void resized() {
+[[gnu::cold]] void resized() {
   int rows = 0, columns = 0;
   terminal_size(rows, columns);
   screen_resized(rows, columns);
@@ -156,7 +179,7 @@ void resized() {
 // Ctrl-Z: the shell gets the terminal back until the program is resumed.
 // A signal to end that came while it was stopped ends it as soon as it
 // runs again, before it takes the terminal back.
-void suspend() {
+[[gnu::cold]] void suspend() {
   screen_leave();
   set_shell_modes();
   stop_self();
@@ -166,7 +189,7 @@ void suspend() {
   screen_enter();
 }
 
-void handle_signals() {
+[[gnu::cold]] void handle_signals() {
   for (int signal_number = signals_take(); signal_number != 0; signal_number = signals_take()) {
     switch (signal_number) {
       case SIGTSTP:
@@ -185,36 +208,48 @@ void handle_signals() {
   }
 }
 
+// Behind the notice of a screen too small nothing may change unseen: the
+// key is refused.
+[[gnu::cold, gnu::noinline]] void refuse_behind_notice() {
+  screen_bell();
+}
+
+// Ctrl-C, Ctrl-Z, Ctrl-L and the terminal's report of its cursor style.
+[[gnu::cold]] void act_on_control(const DecodedKey& key) {
+  switch (key.action) {
+    case KeyAction::Interrupt:
+      end_by(SIGINT);
+    case KeyAction::Suspend:
+      suspend();
+      break;
+    case KeyAction::Redraw:
+      screen_redraw();
+      break;
+    case KeyAction::CursorStyle:
+      screen_cursor_style_reported(key.style);
+      crash_restore_set(term.out_fd, screen_leave_bytes(), term.have_modes ? &term.modes : nullptr);
+      break;
+    case KeyAction::Bios:
+    case KeyAction::Refuse:
+    case KeyAction::Ignore:
+      break;
+  }
+}
+
 // The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
-// ahead of the keys read before them; the others wait their turn.
-void act_on(const DecodedKeys& keys) {
+// ahead of the keys read before them; the others wait their turn. Inlined
+// where the keys are read: a function of its own costs a typed key a line.
+[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
   for (size_t i = 0; i < keys.count; ++i) {
     const DecodedKey& key = keys.keys[i];
-    switch (key.action) {
-      case KeyAction::Bios:
-      case KeyAction::Refuse:
-        // Behind the notice nothing may change unseen: the key is refused.
-        if (screen_too_small())
-          screen_bell();
-        else
-          push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
-        break;
-      case KeyAction::Interrupt:
-        end_by(SIGINT);
-      case KeyAction::Suspend:
-        suspend();
-        break;
-      case KeyAction::Redraw:
-        screen_redraw();
-        break;
-      case KeyAction::CursorStyle:
-        screen_cursor_style_reported(key.style);
-        crash_restore_set(term.out_fd, screen_leave_bytes(),
-                          term.have_modes ? &term.modes : nullptr);
-        break;
-      case KeyAction::Ignore:
-        break;
+    if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
+      act_on_control(key);
+      continue;
     }
+    if (screen_too_small()) [[unlikely]]
+      refuse_behind_notice();
+    else
+      push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
   }
 }
 
@@ -227,7 +262,8 @@ enum class AtHand : bool { taken, maybe_more };
 // only when one has.
 int64_t wait_limit(int64_t longest_us, bool key_may_expire) {
   const int64_t deadline = key_may_expire ? key_decoder_deadline(term.keys) : no_key_deadline;
-  if (deadline == no_key_deadline) return longest_us;
+  if (deadline == no_key_deadline) [[likely]]
+    return longest_us;
   return key_wait_limit(deadline, monotonic_microseconds(), longest_us);
 }
 
@@ -237,9 +273,12 @@ AtHand read_keys(DecodedKeys& keys) {
   // a key's read fills a few bytes of one line here.
   static char bytes[key_read_size];
   const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
-  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
-  if (got <= 0) return AtHand::taken;
-  key_decoder_feed(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds(), keys);
+  if (got <= 0) [[unlikely]] {
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+    return AtHand::taken;
+  }
+  key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,
+                            keys);
   act_on(keys);
   return got == static_cast<ssize_t>(sizeof bytes) ? AtHand::maybe_more : AtHand::taken;
 }
@@ -253,15 +292,21 @@ AtHand wait_and_read_once(int64_t longest_us) {
   // A read's bytes give at most one key each and one more that was waiting:
   // only while the queue has room for them all is the terminal read.
   const int room = queue_capacity - term.queue_count;
-  const bool can_read = room > static_cast<int>(key_read_size);
-  const int64_t timeout = wait_limit(longest_us, room >= 1);
-  if (!can_read && timeout < 0) return AtHand::taken;
-  switch (wait_for_input(can_read ? term.in_fd : -1, timeout)) {
+  int fd = term.in_fd;
+  int64_t timeout = 0;
+  if (room > static_cast<int>(key_read_size)) [[likely]] {
+    timeout = wait_limit(longest_us, true);
+  } else {
+    fd = -1;
+    timeout = wait_limit(longest_us, room >= 1);
+    if (timeout < 0) return AtHand::taken;
+  }
+  switch (wait_for_input(fd, term.captured, timeout)) {
     case WaitResult::Signal:
       handle_signals();
       break;
     case WaitResult::Captured:
-      capture_drain();
+      drain_captured();
       break;
     case WaitResult::Gone:
       end_by(SIGHUP);
@@ -271,7 +316,7 @@ AtHand wait_and_read_once(int64_t longest_us) {
       act_on(keys);
       break;
     case WaitResult::Input:
-      return read_keys(keys);
+      [[likely]] return read_keys(keys);
   }
   return AtHand::taken;
 }
@@ -290,11 +335,16 @@ void wait_and_read(int64_t longest_us = -1) {
 
 // Takes a refused key at the front as the program would take it, with
 // the bell at that moment; true when a key remains for the program.
-bool key_at_front() {
+[[gnu::cold]] void ring_for_refused_keys() {
   while (term.queue_count > 0 && queue[term.queue_head] == refused_key) {
     pop_key();
     screen_bell();
   }
+}
+
+bool key_at_front() {
+  if (term.queue_count > 0 && queue[term.queue_head] == refused_key) [[unlikely]]
+    ring_for_refused_keys();
   return term.queue_count > 0;
 }
 
@@ -385,6 +435,11 @@ void undo_terminfo() {
 void undo_out_fd() {
   if (term.out_fd >= 0) close(term.out_fd);
   term.out_fd = -1;
+}
+
+void undo_capture() {
+  capture_stop();
+  watch_captured();
 }
 
 void undo_modes() {
@@ -509,7 +564,8 @@ int start() {
   }
   push_undo(undo_out_fd);
 
-  if (capture_start()) push_undo(capture_stop);
+  if (capture_start()) push_undo(undo_capture);
+  watch_captured();
 
   // The shell's modes come back before the captured output is written out.
   if (term.have_modes) {

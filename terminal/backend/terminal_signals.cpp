@@ -128,21 +128,27 @@ int signals_take_ending() {
   return take_first(ending_signals);
 }
 
-WaitResult wait_for_input(int fd, int64_t timeout_microseconds) {
+WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
+                          int64_t timeout_microseconds) {
   // The terminal first, then the captured streams, whose descriptors are
   // -1 (and so not looked at) while nothing is captured.
-  pollfd fds[1 + captured_streams] = {{fd, POLLIN, 0}};
-  int captured[captured_streams];
-  capture_descriptors(captured);
+  pollfd fds[1 + captured_streams];
+  fds[0] = {fd, POLLIN, 0};
   for (int i = 0; i < captured_streams; ++i) fds[1 + i] = {captured[i], POLLIN, 0};
-  const timespec timeout = timespec_of(timeout_microseconds < 0 ? 0 : timeout_microseconds);
-  const int ready =
-      ppoll(fds, std::size(fds), timeout_microseconds < 0 ? nullptr : &timeout, &state.wait_mask);
-  if (ready < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
+  timespec timeout{};
+  const timespec* limit = nullptr;
+  if (timeout_microseconds >= 0) {
+    timeout = timespec_of(timeout_microseconds);
+    limit = &timeout;
+  }
+  const int ready = ppoll(fds, std::size(fds), limit, &state.wait_mask);
+  if (ready < 0) [[unlikely]]
+    return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
   // Bytes still to be read come first; the end of the input is a read of
   // nothing, which the caller sees.
-  if ((fds[0].revents & POLLIN) != 0) return WaitResult::Input;
+  if ((fds[0].revents & POLLIN) != 0) [[likely]]
+    return WaitResult::Input;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::Gone;
   for (int i = 0; i < captured_streams; ++i)
     if (fds[1 + i].revents != 0) return WaitResult::Captured;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "terminal/backend/terminal_capture.h"
+
 struct termios;
 
 namespace pc::terminal {
@@ -32,9 +34,11 @@ enum class WaitResult : uint8_t {
   Timeout,   // the time ran out
 };
 
-// Waits for input on fd (-1: none), output on a captured stream, a signal,
-// or the time (negative: no limit).
-WaitResult wait_for_input(int fd, int64_t timeout_microseconds);
+// Waits for input on fd (-1: none), output on the captured streams' pipes
+// (as capture_descriptors gives them), a signal, or the time (negative: no
+// limit).
+WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
+                          int64_t timeout_microseconds);
 
 // Stops the process as SIGTSTP does by default, and returns once it is
 // continued.

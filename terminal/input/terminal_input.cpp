@@ -226,7 +226,18 @@ Step need_more() {
   return {Step::NeedMore, 0, {}, false};
 }
 
-DecodedKey control_or_ascii(unsigned char c) {
+// The US key that types an ASCII character, with its scan code.
+DecodedKey ascii_key(unsigned char c) {
+  return {KeyAction::Bios, static_cast<uint16_t>(pc::us_scan_code(c) << 8 | c)};
+}
+
+// Inlined whole where it is used: a call for the controls alone would cost
+// Enter and Tab lines of their own.
+[[gnu::always_inline]] inline DecodedKey control_or_ascii(unsigned char c) {
+  // The printable characters and Backspace, nearly every key typed, before
+  // the controls.
+  if (c > ctrl_z) [[likely]]
+    return c == del ? DecodedKey{KeyAction::Bios, backspace_key} : ascii_key(c);
   switch (c) {
     case ctrl_c:
       return {KeyAction::Interrupt, 0};
@@ -235,7 +246,6 @@ DecodedKey control_or_ascii(unsigned char c) {
     case ctrl_z:
       return {KeyAction::Suspend, 0};
     case 8:
-    case del:
       return {KeyAction::Bios, backspace_key};
     // A line feed is Enter, as readline and the shells take it: the keypad
     // Enter of alacritty and of tmux sends it, and so does Ctrl-J, which no
@@ -243,7 +253,7 @@ DecodedKey control_or_ascii(unsigned char c) {
     case '\n':
       return {KeyAction::Bios, enter_key};
     default:
-      return {KeyAction::Bios, static_cast<uint16_t>(pc::us_scan_code(c) << 8 | c)};
+      return ascii_key(c);
   }
 }
 
@@ -533,8 +543,9 @@ Parse parse_ss3(const unsigned char* p, size_t n) {
 }
 
 // A CSI or SS3 sequence, or the status reply, at the front of p (p[0] is
-// ESC, n >= 2).
-Parse parse_sequence(const unsigned char* p, size_t n) {
+// ESC, n >= 2). Inlined into the decoding of a sequence, which a cursor key
+// then runs in fewer lines.
+[[gnu::always_inline]] inline Parse parse_sequence(const unsigned char* p, size_t n) {
   switch (p[1]) {
     case 'P':
       return parse_status_reply(p, n);
@@ -664,13 +675,27 @@ void emit(DecodedKeys& out, DecodedKey key) {
   if (out.count < std::size(out.keys)) out.keys[out.count++] = key;
 }
 
+// The key at the front, handed out: the bytes it took, or 0 while it may be
+// the start of a longer key. Out of line, so that the decoding of a typed
+// character or control, which needs none of it, stays in few lines.
+[[gnu::noinline]] size_t decode_longer(KeyDecoder& d, const unsigned char* p, size_t n, bool final,
+                                       DecodedKeys& out) {
+  const Step step = decode_one(d, p, n, final);
+  if (step.kind == Step::NeedMore) return 0;
+  if (step.kind == Step::TooLong) d.discarding = true;
+  emit(out, step.key);
+  return step.length;
+}
+
 // Decodes buffer[0, length); what may be the start of a longer key is kept
-// as pending unless `final`. Returns where the pending part begins.
-size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, bool final,
-                     DecodedKeys& out) {
+// as pending unless `final`. Returns where the pending part begins. Inlined
+// into the read, as the decoding of a read of whole keys is: calls of their
+// own would cost every key the lines of their entries and exits.
+[[gnu::always_inline]] inline size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer,
+                                                   size_t length, bool final, DecodedKeys& out) {
   size_t pos = 0;
   while (pos < length) {
-    if (d.discarding) {
+    if (d.discarding) [[unlikely]] {
       const unsigned char c = buffer[pos];
       if (in(c, 0x20, 0x3F)) {
         ++pos;
@@ -682,11 +707,15 @@ size_t decode_buffer(KeyDecoder& d, const unsigned char* buffer, size_t length, 
         continue;
       }
     }
-    const Step step = decode_one(d, buffer + pos, length - pos, final);
-    if (step.kind == Step::NeedMore) break;
-    if (step.kind == Step::TooLong) d.discarding = true;
-    emit(out, step.key);
-    pos += step.length;
+    const unsigned char c = buffer[pos];
+    if (c < 0x80 && c != esc) [[likely]] {
+      emit(out, control_or_ascii(c));
+      ++pos;
+      continue;
+    }
+    const size_t taken = decode_longer(d, buffer + pos, length - pos, final, out);
+    if (taken == 0) break;
+    pos += taken;
   }
   return pos;
 }
@@ -810,18 +839,40 @@ void key_decoder_expire(KeyDecoder& decoder, int64_t now_us, DecodedKeys& out) {
   expire_pending(decoder, out);
 }
 
-void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
-                      DecodedKeys& out) {
-  out.count = 0;
-  if (count > key_read_size) count = key_read_size;
-  if (decoder.pending_length > 0 && now_us >= key_decoder_deadline(decoder))
+namespace {
+
+// The time of a read: handed in, or read from the clock the first time it
+// is asked for.
+struct ReadTime {
+  int64_t us = 0;
+  MonotonicClock clock = nullptr;
+
+  int64_t now() {
+    if (clock != nullptr) {
+      us = clock();
+      clock = nullptr;
+    }
+    return us;
+  }
+};
+
+// Whole keys, decoded where they are; the start of one that the read cuts
+// is kept, with the time it came.
+[[gnu::always_inline]] inline void decode_read(KeyDecoder& decoder, const char* bytes, size_t count,
+                                               ReadTime& time, DecodedKeys& out) {
+  const auto* read = reinterpret_cast<const unsigned char*>(bytes);
+  const size_t pos = decode_buffer(decoder, read, count, false, out);
+  if (pos < count) [[unlikely]]
+    keep_pending(decoder, read + pos, count - pos, time.now());
+}
+
+// The bytes of a read behind the start of a key that came before them, out
+// of line: nearly every read begins a key of its own.
+[[gnu::noinline]] void feed_behind_pending(KeyDecoder& decoder, const char* bytes, size_t count,
+                                           ReadTime time, DecodedKeys& out) {
+  if (time.now() >= key_decoder_deadline(decoder)) {
     expire_pending(decoder, out);
-  // Nearly every read holds whole keys and nothing came before them: they
-  // are decoded where they are.
-  if (decoder.pending_length == 0) {
-    const auto* read = reinterpret_cast<const unsigned char*>(bytes);
-    const size_t pos = decode_buffer(decoder, read, count, false, out);
-    keep_pending(decoder, read + pos, count - pos, now_us);
+    decode_read(decoder, bytes, count, time, out);
     return;
   }
   // Kept out of the stack frame, which every key's decoding would
@@ -834,8 +885,31 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
   const size_t length = old + count;
   const size_t pos = decode_buffer(decoder, buffer, length, false, out);
   // A key still arriving keeps the time its first byte came.
-  const int64_t since = pos < old ? decoder.pending_since_us : now_us;
+  const int64_t since = pos < old ? decoder.pending_since_us : time.now();
   keep_pending(decoder, buffer + pos, length - pos, since);
+}
+
+void feed(KeyDecoder& decoder, const char* bytes, size_t count, ReadTime time, DecodedKeys& out) {
+  out.count = 0;
+  if (count > key_read_size) count = key_read_size;
+  if (decoder.pending_length > 0) [[unlikely]]
+    feed_behind_pending(decoder, bytes, count, time, out);
+  else
+    decode_read(decoder, bytes, count, time, out);
+}
+
+}  // namespace
+
+void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
+                      DecodedKeys& out) {
+  ReadTime time{now_us, nullptr};
+  feed(decoder, bytes, count, time, out);
+}
+
+void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
+                               MonotonicClock clock, DecodedKeys& out) {
+  ReadTime time{0, clock};
+  feed(decoder, bytes, count, time, out);
 }
 
 }  // namespace pc::terminal

@@ -13,12 +13,15 @@
 //     timeout = key_wait_limit(key_decoder_deadline(keys), now, -1);  // -1: no limit
 //     ppoll(terminal, timeout < 0 ? infinite : timeout);
 //     if readable:   n = read(fd, buf, room);  key_decoder_feed(keys, buf, n, now, out);
+//                    (or key_decoder_feed_by_clock(keys, buf, n, clock, out))
 //     else if timed out:                        key_decoder_expire(keys, now, out);
 //     act on out.keys[0 .. out.count) in order
-// where now is CLOCK_MONOTONIC in microseconds, terminfo_string wraps
-// tigetstr (it may hand back nullptr or (char*)-1 for an absent string),
-// and room is at most key_read_size and one less than the keys the caller
-// can still keep: a call gives at most one key more than the bytes.
+// where now is CLOCK_MONOTONIC in microseconds (the clock is asked only
+// when a key is pending: a whole key typed alone reads no clock),
+// terminfo_string wraps tigetstr (it may hand back nullptr or (char*)-1 for
+// an absent string), and room is at most key_read_size and one less than
+// the keys the caller can still keep: a call gives at most one key more
+// than the bytes.
 #pragma once
 
 #include <cstddef>
@@ -136,6 +139,14 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 //   and the new bytes are keys of their own.
 void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
                       DecodedKeys& out);
+
+// key_decoder_feed for a caller that would read the clock for every read:
+// `clock` (monotonic microseconds) is asked only when the time matters, for
+// a key that waited from before or one the bytes leave cut, at most once a
+// call. Whole keys with none waiting, nearly every read, need no time.
+using MonotonicClock = int64_t (*)();
+void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
+                               MonotonicClock clock, DecodedKeys& out);
 
 // When the pending start of a key stops waiting for the rest (its arrival
 // plus the escape delay), or no_key_deadline when nothing is pending.

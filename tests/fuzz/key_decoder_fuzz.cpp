@@ -48,6 +48,12 @@ void check_state(const KeyDecoder& d, int64_t now) {
   if (deadline != no_key_deadline && deadline > now + d.escape_delay_us) broken("deadline late");
 }
 
+// The clock of a decoder that asks for the time itself: the time of the read.
+int64_t clock_now = 0;
+int64_t read_clock() {
+  return clock_now;
+}
+
 bool same(const std::vector<DecodedKey>& a, const std::vector<DecodedKey>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -79,21 +85,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i += length;
   }
 
-  // At the times given: only the promises of every call.
+  // At the times given: only the promises of every call; and a decoder
+  // that reads the clock when it needs the time decodes the same.
   KeyDecoder timed = key_decoder_new(nullptr, default_escape_delay_ms);
+  KeyDecoder clocked = key_decoder_new(nullptr, default_escape_delay_ms);
   int64_t now = 1000000;
-  std::vector<DecodedKey> keys;
+  std::vector<DecodedKey> keys, clocked_keys;
   DecodedKeys out;
   for (const Read& r : reads) {
     now += r.gap_us;
     if (now >= key_decoder_deadline(timed)) {
       key_decoder_expire(timed, now, out);
       check_and_take(out, 0, keys);
+      key_decoder_expire(clocked, now, out);
+      check_and_take(out, 0, clocked_keys);
     }
     key_decoder_feed(timed, r.bytes, r.length, now, out);
     check_and_take(out, r.length, keys);
     check_state(timed, now);
+    clock_now = now;
+    key_decoder_feed_by_clock(clocked, r.bytes, r.length, read_clock, out);
+    check_and_take(out, r.length, clocked_keys);
+    if (key_decoder_deadline(clocked) != key_decoder_deadline(timed))
+      broken("a decoder that reads the clock waits otherwise");
   }
+  if (!same(keys, clocked_keys)) broken("a decoder that reads the clock decodes otherwise");
 
   // All at one time: the same keys as one read.
   KeyDecoder cut = key_decoder_new(nullptr, default_escape_delay_ms);

@@ -476,6 +476,56 @@ TEST(TerminalInput, LoneEscBeforeAndAfterTheDelay) {
   }
 }
 
+// The clock a caller hands in instead of the time: what it says, and how
+// often it was asked.
+int64_t clock_says = 0;
+int clock_asked = 0;
+int64_t counted_clock() {
+  ++clock_asked;
+  return clock_says;
+}
+
+// Given a clock, the decoder asks it only where the time decides something
+// (a key waiting from before, or one the read leaves cut), at most once a
+// read, and decodes exactly as with the time handed in.
+TEST(TerminalInput, TheClockIsAskedOnlyWhenAKeyWaits) {
+  struct Read {
+    int64_t at_us;
+    const char* bytes;
+    int asked;  // times the clock is asked for this read
+  };
+  const struct {
+    const char* what;
+    std::vector<Read> reads;
+  } cases[] = {
+      {"a key typed alone", {{t0, "a", 0}, {t0 + 5, "\x7f", 0}}},
+      {"a paste of whole keys", {{t0, "abc\r\x1b[A\xc3\xa9", 0}}},
+      {"a lone Esc, then a key",
+       {{t0, "\x1b", 1}, {t0 + delay_us, "y", 1}, {t0 + delay_us, "z", 0}}},
+      {"Alt within the delay", {{t0, "\x1b", 1}, {t0 + 1, "y", 1}}},
+      {"a sequence in pieces", {{t0, "\x1b[", 1}, {t0 + 10, "1;5", 1}, {t0 + 20, "H", 1}}},
+      {"a key, then a cut one", {{t0, "a\x1b[1", 1}, {t0 + 10, "~b", 1}}},
+      {"a cut character", {{t0, "\xc3", 1}, {t0 + 3, "\xa9", 1}}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder given = plain_decoder(), clocked = plain_decoder();
+    Keys given_keys, clocked_keys;
+    DecodedKeys out;
+    for (const Read& r : c.reads) {
+      key_decoder_feed(given, r.bytes, std::strlen(r.bytes), r.at_us, out);
+      append(given_keys, out);
+      clock_says = r.at_us;
+      clock_asked = 0;
+      key_decoder_feed_by_clock(clocked, r.bytes, std::strlen(r.bytes), counted_clock, out);
+      append(clocked_keys, out);
+      EXPECT_EQ(clock_asked, r.asked) << c.what << ": " << r.bytes;
+      EXPECT_EQ(key_decoder_deadline(clocked), key_decoder_deadline(given)) << c.what;
+    }
+    EXPECT_EQ(clocked_keys, given_keys) << c.what;
+    EXPECT_FALSE(clocked_keys.empty()) << c.what;
+  }
+}
+
 TEST(TerminalInput, TheDeadlineIsTheBackendsTimeout) {
   KeyDecoder decoder = plain_decoder();
   DecodedKeys out;
