@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "terminal/screen/terminal_formats.h"
+#include "terminal/screen/terminal_output.h"
 #include "terminal/screen/terminal_screen_state.h"
 
 namespace pc::terminal::render {
@@ -47,9 +48,18 @@ size_t least_move_right(int n);
 // The cursor to a terminal row and column from elsewhere.
 void move_cursor(int row, int column);
 
-// The cursor to a terminal row and column, unless it is there.
+// The cursor to a terminal row and column, unless it is there. A step back
+// (as a Backspace makes, twice) is known to be the cheapest move: no other
+// is weighed.
 inline void cursor_to(int row, int column) {
-  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+  if (screen.cursor_known && screen.cursor_row == row) {
+    if (screen.cursor_column == column) return;
+    if (screen.step_back != 0 && screen.cursor_column == column + 1) {
+      append(&screen.step_back, 1);
+      screen.cursor_column = column;
+      return;
+    }
+  }
   move_cursor(row, column);
 }
 
