@@ -123,8 +123,9 @@ const Slot& terminfo_text(const Format& f, int first, int second) {
   return *slot;
 }
 
-// A plain form filled in: its length.
-size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first, int second) {
+// A plain form filled in, into room for format_buffer_size bytes: its
+// length.
+size_t fill_plain(const Format& f, char* buffer, int first, int second) {
   size_t length = 0;
   for (uint8_t i = 0; i < f.pieces; ++i) {
     const Format::Piece& piece = f.piece[i];
@@ -189,8 +190,12 @@ void format_put(const Format& f, int first, int second) {
     put(terminfo_text(f, first, second).text);
     return;
   }
-  char text[format_buffer_size];
-  append(text, fill_plain(f, text, first, second));
+  // Filled in where it goes: no copy, and no buffer in the frame of the
+  // update it is inlined into.
+  if (out.length + format_buffer_size > Output::capacity) [[unlikely]]
+    flush();
+  out.length += fill_plain(f, out.bytes + out.length, first, second);
+  out.sgr_start = SIZE_MAX;
 }
 
 const char* format_text(const Format& f, char (&buffer)[format_buffer_size], int first,

@@ -123,6 +123,10 @@ Move cheapest_move(int row, int column) {
   return best;
 }
 
+size_t move_cost(int row, int column) {
+  return cheapest_move(row, column).cost;
+}
+
 size_t least_move_right(int n) {
   size_t bound = std::min({least_cost(cup_format), least_cost(hpa_format), least_cost(cuf_format)});
   if (fixed.cuf1.text != nullptr && n <= max_single_steps)

@@ -41,6 +41,10 @@ void moves_start();
 // The cheapest move to a terminal row and column from where the cursor is.
 Move cheapest_move(int row, int column);
 
+// What that move costs: the move itself stays in this call's frame, not in
+// the caller's.
+[[gnu::noinline]] size_t move_cost(int row, int column);
+
 // No move `n` columns to the right on the cursor's row costs fewer bytes:
 // a bound found without weighing the moves, 0 where none can be told.
 size_t least_move_right(int n);

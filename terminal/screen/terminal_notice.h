@@ -4,7 +4,8 @@
 
 namespace pc::terminal::render {
 
-// Draws the notice, unless the terminal shows it already.
-void show_notice();
+// Draws the notice, unless the terminal shows it already. Rare, and far
+// from the lines an update runs.
+[[gnu::cold]] void show_notice();
 
 }  // namespace pc::terminal::render

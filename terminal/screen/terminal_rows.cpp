@@ -27,8 +27,8 @@ void put_glyph(uint8_t character, uint8_t attribute) {
 // the cell to its left, a blank inserted there to push it into the corner,
 // and the left cell (`before`: character, attribute) written again. False
 // when the terminal cannot insert.
-bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
-                           const uint8_t* before) {
+[[gnu::cold]] bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
+                                         const uint8_t* before) {
   if (screen.cap.ich1 == nullptr || before == nullptr || column < 1) return false;
   cursor_to(row, column - 1);
   put_glyph(character, attribute);
@@ -48,16 +48,18 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
   const Glyph& g = glyph_of(character, attribute);
   const bool space = is_space(g);
   const bool corner = scrolls_at(row, column);
-  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
+  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) [[unlikely]] {
     send_corner_by_insert(row, column, character, attribute, before);
     return;
   }
   cursor_to(row, column);
   pen_to(screen.looks[attribute].pen);
   if (!space) alternate_to(g.alternate);
-  if (corner) put(screen.cap.rmam);
+  if (corner) [[unlikely]]
+    put(screen.cap.rmam);
   append(g.bytes, g.length);
-  if (corner) put(screen.cap.smam);
+  if (corner) [[unlikely]]
+    put(screen.cap.smam);
   advance(1);
 }
 
@@ -137,8 +139,7 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
     if (!same_pen(screen.looks[d.line[k * 2 + 1]].pen, screen.pen) || !in_current_set(g)) return;
     bytes += g.length;
   }
-  if (bytes >= least_move_right(column - screen.cursor_column) &&
-      bytes >= cheapest_move(d.row, column).cost)
+  if (bytes >= least_move_right(column - screen.cursor_column) && bytes >= move_cost(d.row, column))
     return;
   for (int k = from; k < c; ++k) {
     const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
@@ -190,15 +191,11 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
   return run;
 }
 
-// A run as its glyph and a repeat of it. The repeat stops short of the last
-// two columns: libvterm (the terminal of Neovim, among others) wraps the
-// character after a repeat that ends next to the last column one cell
-// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
-// character of more, and what follows would land where the run should have
-// been (curses repeats none in UTF-8).
-int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
-  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+// The glyph and `repeat` more of it, when that is shorter than the glyphs.
+// Out of line: most runs are too short to weigh, and the repeat's text
+// stays out of the update's frame.
+[[gnu::noinline]] int send_repeat_of(RowDiff& d, int c, int column, int repeat, const Glyph& g,
+                                     const Look& look) {
   char text[format_buffer_size];
   const char* rep = repeat_text(text, repeat);
   if (rep == nullptr) return 0;
@@ -212,6 +209,18 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   advance(repeat);
   d.mark_sent(c, repeat);
   return repeat;
+}
+
+// A run as its glyph and a repeat of it. The repeat stops short of the last
+// two columns: libvterm (the terminal of Neovim, among others) wraps the
+// character after a repeat that ends next to the last column one cell
+// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
+// character of more, and what follows would land where the run should have
+// been (curses repeats none in UTF-8).
+int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
+  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  return send_repeat_of(d, c, column, repeat, g, look);
 }
 
 // The shortest runs of one cell that an erase to the end, an erase in

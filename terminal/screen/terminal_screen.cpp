@@ -124,8 +124,10 @@ void screen_cursor_style_reported(int style) {
 namespace {
 
 // The terminal cleared for a repaint: nothing of the shadow copy, the row
-// left out or the rows' weights holds any more.
-void start_repaint() {
+// left out or the rows' weights holds any more. Rare: out of line, like
+// every rare path of an update, so that the lines a key runs hold only what
+// it runs.
+[[gnu::cold]] void start_repaint() {
   reset_pen();
   put(screen.cap.clear);
   screen.cursor_known = screen.cap.clear != nullptr;
@@ -173,11 +175,12 @@ void compose_update() {
   const pc::CursorState& cursor = pc::cursor();
   const bool hidden = (cursor.start_line & 0x20) != 0;
   // A cursor on its way off goes first, so it does not wander the screen.
-  if (hidden && screen.visible != 0) {
+  if (hidden && screen.visible != 0) [[unlikely]] {
     put(screen.cap.civis);
     screen.visible = 0;
   }
-  if (screen.repaint) start_repaint();
+  if (screen.repaint) [[unlikely]]
+    start_repaint();
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
   const int cursor_column = cursor.column < width ? cursor.column : width - 1;
   const uint8_t* cells = pc::screen_cells();
