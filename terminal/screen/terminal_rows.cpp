@@ -257,28 +257,15 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
   return may_go_shorter(h, erases, run) ? 0 : run;
 }
 
-// Most cells follow the one before in the same rendition: the glyph alone,
-// without looking at moves and pens, and the changed cells after it in the
-// same rendition the same way, as long as none needs the other character
-// set or begins a run that an erase or a repeat might send for less:
-// nothing else would be weighed for them, so they are not weighed one by
-// one. The cells sent, or 0 when the cursor, the pen or the set is not
-// already right.
-int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
-  if (!ready_in_pen(d.row, column, g, look)) return 0;
-  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
-  out.length += g.length;
-  out.sgr_start = SIZE_MAX;
-  ++screen.cursor_column;
-  const int first = c;
-  const uint8_t attribute = d.line[c * 2 + 1];
-  ++c;
+// The changed cells from `c` on in the rendition `attribute` that go out
+// after the one before them, as it did: where they end.
+int send_more_in_pen(const RowDiff& d, int c, const Look& look, uint8_t attribute) {
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
   const bool erases = erase_shows(look);
   const bool as_spaces = screen.looks[attribute].sent_as_spaces;
   const int last = std::min(screen.columns - 1 - screen.left, width);
-  char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
+  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph::bytes);
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
@@ -294,8 +281,30 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
     }
     if (c < end) break;  // the last column or the room reached inside the run
   }
-  screen.cursor_column += c - first - 1;
   out.length = static_cast<size_t>(to - out.bytes);
+  return c;
+}
+
+// Most cells follow the one before in the same rendition: the glyph alone,
+// without looking at moves and pens, and the changed cells after it in the
+// same rendition the same way, as long as none needs the other character
+// set or begins a run that an erase or a repeat might send for less:
+// nothing else would be weighed for them, so they are not weighed one by
+// one. The cells sent, or 0 when the cursor, the pen or the set is not
+// already right.
+int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
+  if (!ready_in_pen(d.row, column, g, look)) return 0;
+  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  out.length += g.length;
+  out.sgr_start = SIZE_MAX;
+  const int first = c;
+  const uint8_t attribute = d.line[c * 2 + 1];
+  ++c;
+  // Most often the next cell needs nothing (a character typed at the end
+  // of a field): no more is set up.
+  if (c < width && d.line[c * 2 + 1] == attribute && d.changed(c))
+    c = send_more_in_pen(d, c, look, attribute);
+  screen.cursor_column += c - first;
   d.mark_sent(first, c - first);
   return c - first;
 }

@@ -150,10 +150,9 @@ void send_changed_rows(const uint8_t* cells, uint32_t written, int left_out) {
   for (int t = 0; t < screen.shown_rows; ++t) {
     const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
     if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
-    const uint8_t* line = cells + v * bytes_per_row;
-    // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && same_row(line, screen.shown[t], bytes_per_row)) continue;
-    send_row(t, line);
+    // A row written may hold what it held: the diff finds so, and sends
+    // nothing, without the row compared whole before.
+    send_row(t, cells + v * bytes_per_row);
   }
 }
 
