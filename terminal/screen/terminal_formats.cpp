@@ -82,7 +82,7 @@ bool read_plain(Format& f, const char* source) {
   return true;
 }
 
-void read_format(Format& f, const char* source, Cache* cache, bool keyed_by_second = false) {
+void read_format(Format& f, const char* source, uint8_t cache, bool keyed_by_second = false) {
   f = Format{};
   f.source = source;
   f.keyed_by_second = keyed_by_second;
@@ -101,12 +101,13 @@ void read_format(Format& f, const char* source, Cache* cache, bool keyed_by_seco
 // at once (a huge terminal's cup, hpa and vpa would otherwise be one string).
 const Slot& terminfo_text(const Format& f, int first, int second) {
   Slot* slot = nullptr;
-  if (f.cache->by_row_and_column) {
+  const Cache& cache = caches[f.cache];
+  if (cache.by_row_and_column) {
     if (first < Cache::rows && second < Cache::values)
-      slot = &f.cache->slots[first * Cache::values + second];
+      slot = &cache.slots[first * Cache::values + second];
   } else {
     const int key = f.keyed_by_second ? second : first;
-    if (key < Cache::values) slot = &f.cache->slots[key];
+    if (key < Cache::values) slot = &cache.slots[key];
   }
   if (slot == nullptr) {
     static Slot ring[8];
@@ -150,20 +151,20 @@ size_t fill_plain(const Format& f, char* buffer, int first, int second) {
 void formats_start() {
   ++generation;
   const Capabilities& cap = screen.cap;
-  read_format(hpa_format, cap.hpa, &caches[0]);
-  read_format(vpa_format, cap.vpa, &caches[1]);
-  read_format(cuf_format, cap.cuf, &caches[2]);
-  read_format(cub_format, cap.cub, &caches[3]);
-  read_format(ech_format, cap.ech, &caches[4]);
+  read_format(hpa_format, cap.hpa, 0);
+  read_format(vpa_format, cap.vpa, 1);
+  read_format(cuf_format, cap.cuf, 2);
+  read_format(cub_format, cap.cub, 3);
+  read_format(ech_format, cap.ech, 4);
   // The repeat takes the character first and the count second.
-  read_format(rep_format, cap.rep, &caches[5], true);
-  read_format(setaf_format, cap.setaf, &caches[6]);
-  read_format(setab_format, cap.setab, &caches[7]);
-  read_format(cup_format, cap.cup, &caches[8]);
+  read_format(rep_format, cap.rep, 5, true);
+  read_format(setaf_format, cap.setaf, 6);
+  read_format(setab_format, cap.setab, 7);
+  read_format(cup_format, cap.cup, 8);
   // The cursor's shape changes as the user goes from one kind of field to
   // another: filled in here, not by terminfo (and the C library's
   // formatted print) each time.
-  read_format(ss_format, cap.ss, &caches[9]);
+  read_format(ss_format, cap.ss, 9);
   // The sixteen colours an attribute can ask for, filled in now where
   // terminfo must do it, rather than by it (and the C library's formatted
   // print) at the first key to show each.
