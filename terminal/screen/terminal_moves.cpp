@@ -134,6 +134,11 @@ size_t least_move_right(int n) {
   return bound;
 }
 
+void step_back() {
+  append(&screen.step_back, 1);
+  --screen.cursor_column;
+}
+
 void move_cursor(int row, int column) {
   send_move(cheapest_move(row, column));
   screen.cursor_known = true;

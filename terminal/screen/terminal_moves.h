@@ -52,6 +52,9 @@ size_t least_move_right(int n);
 // The cursor to a terminal row and column from elsewhere.
 void move_cursor(int row, int column);
 
+// The cursor one cell back, by screen.step_back.
+[[gnu::noinline]] void step_back();
+
 // The cursor to a terminal row and column, unless it is there. A step back
 // (as a Backspace makes, twice) is known to be the cheapest move: no other
 // is weighed.
@@ -59,8 +62,7 @@ inline void cursor_to(int row, int column) {
   if (screen.cursor_known && screen.cursor_row == row) {
     if (screen.cursor_column == column) return;
     if (screen.step_back != 0 && screen.cursor_column == column + 1) {
-      append(&screen.step_back, 1);
-      screen.cursor_column = column;
+      step_back();
       return;
     }
   }

@@ -36,6 +36,7 @@ Shape shape_of(const pc::CursorState& cursor) {
 }
 
 void show_cursor(Shape shape) {
+  if (screen.visible == 1 && screen.shape == shape) return;  // as most keys leave it
   const Capabilities& cap = screen.cap;
   if (cap.ss != nullptr) {
     if (screen.visible != 1) put(cap.cnorm);
