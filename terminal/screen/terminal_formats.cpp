@@ -32,14 +32,19 @@ struct Cache {
 
 namespace {
 
-uint32_t generation = 0;
-
 Slot value_slots[9][Cache::values];
 Slot cup_slots[Cache::rows * Cache::values];
-Cache caches[] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
-                  {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
-                  {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true},
-                  {value_slots[8], false}};
+
+// The generation and the caches in one line, the colours' first: the
+// colours are the texts a key most often looks up.
+struct alignas(64) Kept {
+  uint32_t generation = 0;
+  Cache caches[10] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
+                      {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
+                      {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true},
+                      {value_slots[8], false}};
+};
+Kept kept;
 
 // The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
 // literal bytes, %i before the parameters, %p1 or %p2 followed by %d, and
@@ -101,7 +106,7 @@ void read_format(Format& f, const char* source, uint8_t cache, bool keyed_by_sec
 // at once (a huge terminal's cup, hpa and vpa would otherwise be one string).
 const Slot& terminfo_text(const Format& f, int first, int second) {
   Slot* slot = nullptr;
-  const Cache& cache = caches[f.cache];
+  const Cache& cache = kept.caches[f.cache];
   if (cache.by_row_and_column) {
     if (first < Cache::rows && second < Cache::values)
       slot = &cache.slots[first * Cache::values + second];
@@ -116,10 +121,10 @@ const Slot& terminfo_text(const Format& f, int first, int second) {
     next = (next + 1) % 8;
     slot->generation = 0;
   }
-  if (slot->generation != generation) {
+  if (slot->generation != kept.generation) {
     copy_format(slot->text, sizeof slot->text, f.source, first, second);
     slot->length = static_cast<uint8_t>(std::strlen(slot->text));
-    slot->generation = generation;
+    slot->generation = kept.generation;
   }
   return *slot;
 }
@@ -149,17 +154,17 @@ size_t fill_plain(const Format& f, char* buffer, int first, int second) {
 }  // namespace
 
 void formats_start() {
-  ++generation;
+  ++kept.generation;
   const Capabilities& cap = screen.cap;
-  read_format(hpa_format, cap.hpa, 0);
-  read_format(vpa_format, cap.vpa, 1);
-  read_format(cuf_format, cap.cuf, 2);
-  read_format(cub_format, cap.cub, 3);
-  read_format(ech_format, cap.ech, 4);
+  read_format(hpa_format, cap.hpa, 2);
+  read_format(vpa_format, cap.vpa, 3);
+  read_format(cuf_format, cap.cuf, 4);
+  read_format(cub_format, cap.cub, 5);
+  read_format(ech_format, cap.ech, 6);
   // The repeat takes the character first and the count second.
-  read_format(rep_format, cap.rep, 5, true);
-  read_format(setaf_format, cap.setaf, 6);
-  read_format(setab_format, cap.setab, 7);
+  read_format(rep_format, cap.rep, 7, true);
+  read_format(setaf_format, cap.setaf, 0);
+  read_format(setab_format, cap.setab, 1);
   read_format(cup_format, cap.cup, 8);
   // The cursor's shape changes as the user goes from one kind of field to
   // another: filled in here, not by terminfo (and the C library's

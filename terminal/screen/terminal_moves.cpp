@@ -10,8 +10,9 @@
 namespace pc::terminal::render {
 namespace {
 
-// The moves without parameters, by length.
-struct FixedMoves {
+// The moves without parameters, by length; from the start of a line,
+// where the ones every move weighs are.
+struct alignas(64) FixedMoves {
   Fixed home, cuf1, cub1, cr, cud1, cuu1;
 };
 FixedMoves fixed;
