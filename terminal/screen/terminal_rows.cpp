@@ -53,7 +53,9 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
     return;
   }
   cursor_to(row, column);
-  pen_to(screen.looks[attribute].pen);
+  // Most often the pen of the cell before (a Backspace's): nothing called.
+  const Pen& pen = screen.looks[attribute].pen;
+  if (!screen.pen_known || !same_pen(pen, screen.pen)) pen_to(pen);
   if (!space) alternate_to(g.alternate);
   if (corner) [[unlikely]]
     put(screen.cap.rmam);
