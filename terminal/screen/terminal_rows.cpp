@@ -128,12 +128,9 @@ constexpr int max_rewrite = 8;
 
 // The unchanged cells between the cursor and cell `c`, written again when
 // that is shorter than a move: they need the pen and the character set the
-// terminal has.
-void rewrite_gap(const RowDiff& d, int c, int column) {
-  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
-      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
-      !screen.pen_known)
-    return;
+// terminal has. Out of line: most changes are not a few cells to the right
+// of the cursor on its row.
+[[gnu::noinline]] void rewrite_cells(const RowDiff& d, int c, int column) {
   const int from = screen.cursor_column - screen.left;
   size_t bytes = 0;
   for (int k = from; k < c; ++k) {
@@ -148,6 +145,16 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
     append(g.bytes, g.length);
   }
   advance(c - from);
+}
+
+// The gap before cell `c` rewritten, where the cursor is a few cells
+// before it on its row in a known pen.
+void rewrite_gap(const RowDiff& d, int c, int column) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
+      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
+      !screen.pen_known)
+    return;
+  rewrite_cells(d, c, column);
 }
 
 // An erase in place leaves the cursor where it was: the move on past the
