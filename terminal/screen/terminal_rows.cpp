@@ -267,8 +267,10 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
 }
 
 // The changed cells from `c` on in the rendition `attribute` that go out
-// after the one before them, as it did: where they end.
-int send_more_in_pen(const RowDiff& d, int c, const Look& look, uint8_t attribute) {
+// after the one before them, as it did: where they end. Out of line: a key
+// that changes one cell runs none of it.
+[[gnu::noinline]] int send_more_in_pen(const RowDiff& d, int c, const Look& look,
+                                       uint8_t attribute) {
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
   const bool erases = erase_shows(look);
