@@ -32,14 +32,19 @@ struct Cache {
 
 namespace {
 
-uint32_t generation = 0;
-
 Slot value_slots[9][Cache::values];
 Slot cup_slots[Cache::rows * Cache::values];
-Cache caches[] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
-                  {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
-                  {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true},
-                  {value_slots[8], false}};
+
+// The generation and the caches in one line, the colours' first: the
+// colours are the texts a key most often looks up.
+struct alignas(64) Kept {
+  uint32_t generation = 0;
+  Cache caches[10] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
+                      {value_slots[3], false}, {value_slots[4], false}, {value_slots[5], false},
+                      {value_slots[6], false}, {value_slots[7], false}, {cup_slots, true},
+                      {value_slots[8], false}};
+};
+Kept kept;
 
 // The plain forms most terminals use ("ESC [ %i %p1 %d ; %p2 %d H"):
 // literal bytes, %i before the parameters, %p1 or %p2 followed by %d, and
@@ -82,7 +87,7 @@ bool read_plain(Format& f, const char* source) {
   return true;
 }
 
-void read_format(Format& f, const char* source, Cache* cache, bool keyed_by_second = false) {
+void read_format(Format& f, const char* source, uint8_t cache, bool keyed_by_second = false) {
   f = Format{};
   f.source = source;
   f.keyed_by_second = keyed_by_second;
@@ -101,12 +106,13 @@ void read_format(Format& f, const char* source, Cache* cache, bool keyed_by_seco
 // at once (a huge terminal's cup, hpa and vpa would otherwise be one string).
 const Slot& terminfo_text(const Format& f, int first, int second) {
   Slot* slot = nullptr;
-  if (f.cache->by_row_and_column) {
+  const Cache& cache = kept.caches[f.cache];
+  if (cache.by_row_and_column) {
     if (first < Cache::rows && second < Cache::values)
-      slot = &f.cache->slots[first * Cache::values + second];
+      slot = &cache.slots[first * Cache::values + second];
   } else {
     const int key = f.keyed_by_second ? second : first;
-    if (key < Cache::values) slot = &f.cache->slots[key];
+    if (key < Cache::values) slot = &cache.slots[key];
   }
   if (slot == nullptr) {
     static Slot ring[8];
@@ -115,16 +121,17 @@ const Slot& terminfo_text(const Format& f, int first, int second) {
     next = (next + 1) % 8;
     slot->generation = 0;
   }
-  if (slot->generation != generation) {
+  if (slot->generation != kept.generation) {
     copy_format(slot->text, sizeof slot->text, f.source, first, second);
     slot->length = static_cast<uint8_t>(std::strlen(slot->text));
-    slot->generation = generation;
+    slot->generation = kept.generation;
   }
   return *slot;
 }
 
-// A plain form filled in: its length.
-size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first, int second) {
+// A plain form filled in, into room for format_buffer_size bytes: its
+// length.
+size_t fill_plain(const Format& f, char* buffer, int first, int second) {
   size_t length = 0;
   for (uint8_t i = 0; i < f.pieces; ++i) {
     const Format::Piece& piece = f.piece[i];
@@ -147,22 +154,22 @@ size_t fill_plain(const Format& f, char (&buffer)[format_buffer_size], int first
 }  // namespace
 
 void formats_start() {
-  ++generation;
+  ++kept.generation;
   const Capabilities& cap = screen.cap;
-  read_format(hpa_format, cap.hpa, &caches[0]);
-  read_format(vpa_format, cap.vpa, &caches[1]);
-  read_format(cuf_format, cap.cuf, &caches[2]);
-  read_format(cub_format, cap.cub, &caches[3]);
-  read_format(ech_format, cap.ech, &caches[4]);
+  read_format(hpa_format, cap.hpa, 2);
+  read_format(vpa_format, cap.vpa, 3);
+  read_format(cuf_format, cap.cuf, 4);
+  read_format(cub_format, cap.cub, 5);
+  read_format(ech_format, cap.ech, 6);
   // The repeat takes the character first and the count second.
-  read_format(rep_format, cap.rep, &caches[5], true);
-  read_format(setaf_format, cap.setaf, &caches[6]);
-  read_format(setab_format, cap.setab, &caches[7]);
-  read_format(cup_format, cap.cup, &caches[8]);
+  read_format(rep_format, cap.rep, 7, true);
+  read_format(setaf_format, cap.setaf, 0);
+  read_format(setab_format, cap.setab, 1);
+  read_format(cup_format, cap.cup, 8);
   // The cursor's shape changes as the user goes from one kind of field to
   // another: filled in here, not by terminfo (and the C library's
   // formatted print) each time.
-  read_format(ss_format, cap.ss, &caches[9]);
+  read_format(ss_format, cap.ss, 9);
   // The sixteen colours an attribute can ask for, filled in now where
   // terminfo must do it, rather than by it (and the C library's formatted
   // print) at the first key to show each.
@@ -189,8 +196,12 @@ void format_put(const Format& f, int first, int second) {
     put(terminfo_text(f, first, second).text);
     return;
   }
-  char text[format_buffer_size];
-  append(text, fill_plain(f, text, first, second));
+  // Filled in where it goes: no copy, and no buffer in the frame of the
+  // update it is inlined into.
+  if (out.length + format_buffer_size > Output::capacity) [[unlikely]]
+    flush();
+  out.length += fill_plain(f, out.bytes + out.length, first, second);
+  out.sgr_start = SIZE_MAX;
 }
 
 const char* format_text(const Format& f, char (&buffer)[format_buffer_size], int first,

@@ -10,7 +10,9 @@
 
 namespace pc::terminal::render {
 
-struct Format {
+// A line each: what weighing a move reads of it, and what filling it in
+// reads, are one line.
+struct alignas(64) Format {
   const char* source = nullptr;  // the capability; nullptr where the terminal lacks it
   bool plain = false;            // read into pieces, filled in here
   bool increment = false;        // %i: both parameters one more
@@ -19,13 +21,14 @@ struct Format {
   uint8_t literal_length = 0;  // the bytes of text between the parameters
   uint8_t uses = 0;            // parameters shown, and which, in order
   uint8_t used[4] = {};
+  uint8_t cache = 0;  // which of terminfo's kept texts, for a form that is not plain
   // A piece of text of the capability (parameter 0) or a parameter (1, 2).
   struct Piece {
     uint8_t begin, length, parameter;
   } piece[6] = {};
   char text[24] = {};
-  struct Cache* cache = nullptr;  // terminfo's texts, for a form that is not plain
 };
+static_assert(sizeof(Format) == 64);
 extern Format cup_format, hpa_format, vpa_format, cuf_format, cub_format, ech_format, rep_format,
     setaf_format, setab_format, ss_format;
 

@@ -13,6 +13,7 @@ void place();
 // and attribute pairs) that the terminal does without this time; never the
 // cursor's row. Only the rows in `written` (bit r for row r) are weighed
 // again, as long as the same memory was weighed before.
-int choose_left_out(const uint8_t* cells, int cursor_row, uint32_t written);
+// Out of line: on a larger terminal an update runs none of it.
+[[gnu::noinline]] int choose_left_out(const uint8_t* cells, int cursor_row, uint32_t written);
 
 }  // namespace pc::terminal::render

@@ -10,8 +10,9 @@
 namespace pc::terminal::render {
 namespace {
 
-// The moves without parameters, by length.
-struct FixedMoves {
+// The moves without parameters, by length; from the start of a line,
+// where the ones every move weighs are.
+struct alignas(64) FixedMoves {
   Fixed home, cuf1, cub1, cr, cud1, cuu1;
 };
 FixedMoves fixed;
@@ -50,6 +51,12 @@ void consider(Move& best, const Format& f, int first, int second = 0) {
 
 constexpr int max_single_steps = 4;
 
+// The fewest bytes a form can be: a plain one its text and a digit a
+// parameter; 0 where terminfo formats it, which cannot be told.
+size_t least_cost(const Format& f) {
+  return f.source == nullptr ? SIZE_MAX / 4 : f.plain ? f.literal_length + f.uses : 0;
+}
+
 void send_piece(const MovePiece& piece) {
   if (piece.format != nullptr)
     format_put(*piece.format, piece.first, piece.second);
@@ -69,6 +76,12 @@ void moves_start() {
   const Capabilities& cap = screen.cap;
   fixed = {fixed_of(cap.home), fixed_of(cap.cuf1), fixed_of(cap.cub1),
            fixed_of(cap.cr),   fixed_of(cap.cud1), fixed_of(cap.cuu1)};
+  // Of the moves one cell to the left, only home, cup, hpa and cub come
+  // before cub1 and win a tie; every later one must be shorter to win, and
+  // none is shorter than a byte.
+  const bool nothing_as_short = fixed.home.length > 1 && least_cost(cup_format) > 1 &&
+                                least_cost(hpa_format) > 1 && least_cost(cub_format) > 1;
+  screen.step_back = fixed.cub1.length == 1 && nothing_as_short ? fixed.cub1.text[0] : 0;
 }
 
 Move cheapest_move(int row, int column) {
@@ -111,15 +124,20 @@ Move cheapest_move(int row, int column) {
   return best;
 }
 
+size_t move_cost(int row, int column) {
+  return cheapest_move(row, column).cost;
+}
+
 size_t least_move_right(int n) {
-  // The fewest bytes a plain form can be: its text and a digit a parameter.
-  const auto least = [](const Format& f) {
-    return f.source == nullptr ? SIZE_MAX / 4 : f.plain ? f.literal_length + f.uses : 0;
-  };
-  size_t bound = std::min({least(cup_format), least(hpa_format), least(cuf_format)});
+  size_t bound = std::min({least_cost(cup_format), least_cost(hpa_format), least_cost(cuf_format)});
   if (fixed.cuf1.text != nullptr && n <= max_single_steps)
     bound = std::min(bound, fixed.cuf1.length * static_cast<size_t>(n));
   return bound;
+}
+
+void step_back() {
+  append(&screen.step_back, 1);
+  --screen.cursor_column;
 }
 
 void move_cursor(int row, int column) {

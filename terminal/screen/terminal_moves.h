@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "terminal/screen/terminal_formats.h"
+#include "terminal/screen/terminal_output.h"
 #include "terminal/screen/terminal_screen_state.h"
 
 namespace pc::terminal::render {
@@ -40,6 +41,10 @@ void moves_start();
 // The cheapest move to a terminal row and column from where the cursor is.
 Move cheapest_move(int row, int column);
 
+// What that move costs: the move itself stays in this call's frame, not in
+// the caller's.
+[[gnu::noinline]] size_t move_cost(int row, int column);
+
 // No move `n` columns to the right on the cursor's row costs fewer bytes:
 // a bound found without weighing the moves, 0 where none can be told.
 size_t least_move_right(int n);
@@ -47,9 +52,20 @@ size_t least_move_right(int n);
 // The cursor to a terminal row and column from elsewhere.
 void move_cursor(int row, int column);
 
-// The cursor to a terminal row and column, unless it is there.
+// The cursor one cell back, by screen.step_back.
+[[gnu::noinline]] void step_back();
+
+// The cursor to a terminal row and column, unless it is there. A step back
+// (as a Backspace makes, twice) is known to be the cheapest move: no other
+// is weighed.
 inline void cursor_to(int row, int column) {
-  if (screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column) return;
+  if (screen.cursor_known && screen.cursor_row == row) {
+    if (screen.cursor_column == column) return;
+    if (screen.step_back != 0 && screen.cursor_column == column + 1) {
+      step_back();
+      return;
+    }
+  }
   move_cursor(row, column);
 }
 

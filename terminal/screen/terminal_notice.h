@@ -4,7 +4,9 @@
 
 namespace pc::terminal::render {
 
-// Draws the notice, unless the terminal shows it already.
-void show_notice();
+// Draws the notice, unless the terminal shows it already. Rare, and far
+// from the lines an update runs; never inlined, so that its strings are
+// not in the update's frame.
+[[gnu::cold, gnu::noinline]] void show_notice();
 
 }  // namespace pc::terminal::render

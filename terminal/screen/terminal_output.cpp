@@ -21,6 +21,18 @@ void output_start(int fd, bool padding) {
   out.padding = padding;
 }
 
+namespace {
+
+// A descriptor left non-blocking by another program: the terminal is only
+// slow, and the shadow copy counts on the whole update. False when the
+// wait fails.
+[[gnu::cold]] bool wait_writable() {
+  pollfd ready{out.fd, POLLOUT, 0};
+  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
 void flush() {
   size_t done = 0;
   while (done < out.length) {
@@ -30,10 +42,7 @@ void flush() {
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A descriptor left non-blocking by another program: the terminal is
-      // only slow, and the shadow copy counts on the whole update.
-      pollfd ready{out.fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+      if (!wait_writable()) break;
     } else {
       break;  // the terminal is gone; the input side notices
     }

@@ -42,7 +42,8 @@ inline void copy_bytes(char* to, const char* from, size_t length) {
 }
 
 inline void append(const char* bytes, size_t length) {
-  if (out.length + length > Output::capacity) flush();
+  if (out.length + length > Output::capacity) [[unlikely]]
+    flush();
   copy_bytes(out.bytes + out.length, bytes, length);
   out.length += length;
   out.sgr_start = SIZE_MAX;

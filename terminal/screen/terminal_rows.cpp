@@ -27,8 +27,8 @@ void put_glyph(uint8_t character, uint8_t attribute) {
 // the cell to its left, a blank inserted there to push it into the corner,
 // and the left cell (`before`: character, attribute) written again. False
 // when the terminal cannot insert.
-bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
-                           const uint8_t* before) {
+[[gnu::cold]] bool send_corner_by_insert(int row, int column, uint8_t character, uint8_t attribute,
+                                         const uint8_t* before) {
   if (screen.cap.ich1 == nullptr || before == nullptr || column < 1) return false;
   cursor_to(row, column - 1);
   put_glyph(character, attribute);
@@ -48,16 +48,20 @@ void send_cell(int row, int column, uint8_t character, uint8_t attribute,
   const Glyph& g = glyph_of(character, attribute);
   const bool space = is_space(g);
   const bool corner = scrolls_at(row, column);
-  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) {
+  if (corner && (screen.cap.rmam == nullptr || screen.cap.smam == nullptr)) [[unlikely]] {
     send_corner_by_insert(row, column, character, attribute, before);
     return;
   }
   cursor_to(row, column);
-  pen_to(screen.looks[attribute].pen);
+  // Most often the pen of the cell before (a Backspace's): nothing called.
+  const Pen& pen = screen.looks[attribute].pen;
+  if (!screen.pen_known || !same_pen(pen, screen.pen)) pen_to(pen);
   if (!space) alternate_to(g.alternate);
-  if (corner) put(screen.cap.rmam);
+  if (corner) [[unlikely]]
+    put(screen.cap.rmam);
   append(g.bytes, g.length);
-  if (corner) put(screen.cap.smam);
+  if (corner) [[unlikely]]
+    put(screen.cap.smam);
   advance(1);
 }
 
@@ -124,12 +128,9 @@ constexpr int max_rewrite = 8;
 
 // The unchanged cells between the cursor and cell `c`, written again when
 // that is shorter than a move: they need the pen and the character set the
-// terminal has.
-void rewrite_gap(const RowDiff& d, int c, int column) {
-  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
-      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
-      !screen.pen_known)
-    return;
+// terminal has. Out of line: most changes are not a few cells to the right
+// of the cursor on its row.
+[[gnu::noinline]] void rewrite_cells(const RowDiff& d, int c, int column) {
   const int from = screen.cursor_column - screen.left;
   size_t bytes = 0;
   for (int k = from; k < c; ++k) {
@@ -137,14 +138,23 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
     if (!same_pen(screen.looks[d.line[k * 2 + 1]].pen, screen.pen) || !in_current_set(g)) return;
     bytes += g.length;
   }
-  if (bytes >= least_move_right(column - screen.cursor_column) &&
-      bytes >= cheapest_move(d.row, column).cost)
+  if (bytes >= least_move_right(column - screen.cursor_column) && bytes >= move_cost(d.row, column))
     return;
   for (int k = from; k < c; ++k) {
     const Glyph& g = glyph_of(d.line[k * 2], d.line[k * 2 + 1]);
     append(g.bytes, g.length);
   }
   advance(c - from);
+}
+
+// The gap before cell `c` rewritten, where the cursor is a few cells
+// before it on its row in a known pen.
+void rewrite_gap(const RowDiff& d, int c, int column) {
+  if (!screen.cursor_known || screen.cursor_row != d.row || screen.cursor_column >= column ||
+      column - screen.cursor_column > max_rewrite || screen.cursor_column < screen.left ||
+      !screen.pen_known)
+    return;
+  rewrite_cells(d, c, column);
 }
 
 // An erase in place leaves the cursor where it was: the move on past the
@@ -190,15 +200,11 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
   return run;
 }
 
-// A run as its glyph and a repeat of it. The repeat stops short of the last
-// two columns: libvterm (the terminal of Neovim, among others) wraps the
-// character after a repeat that ends next to the last column one cell
-// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
-// character of more, and what follows would land where the run should have
-// been (curses repeats none in UTF-8).
-int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
-  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+// The glyph and `repeat` more of it, when that is shorter than the glyphs.
+// Out of line: most runs are too short to weigh, and the repeat's text
+// stays out of the update's frame.
+[[gnu::noinline]] int send_repeat_of(RowDiff& d, int c, int column, int repeat, const Glyph& g,
+                                     const Look& look) {
   char text[format_buffer_size];
   const char* rep = repeat_text(text, repeat);
   if (rep == nullptr) return 0;
@@ -212,6 +218,18 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   advance(repeat);
   d.mark_sent(c, repeat);
   return repeat;
+}
+
+// A run as its glyph and a repeat of it. The repeat stops short of the last
+// two columns: libvterm (the terminal of Neovim, among others) wraps the
+// character after a repeat that ends next to the last column one cell
+// early. And only a glyph of one byte: tmux 3.3, among others, repeats no
+// character of more, and what follows would land where the run should have
+// been (curses repeats none in UTF-8).
+int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
+  const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
+  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  return send_repeat_of(d, c, column, repeat, g, look);
 }
 
 // The shortest runs of one cell that an erase to the end, an erase in
@@ -248,28 +266,17 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
   return may_go_shorter(h, erases, run) ? 0 : run;
 }
 
-// Most cells follow the one before in the same rendition: the glyph alone,
-// without looking at moves and pens, and the changed cells after it in the
-// same rendition the same way, as long as none needs the other character
-// set or begins a run that an erase or a repeat might send for less:
-// nothing else would be weighed for them, so they are not weighed one by
-// one. The cells sent, or 0 when the cursor, the pen or the set is not
-// already right.
-int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
-  if (!ready_in_pen(d.row, column, g, look)) return 0;
-  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
-  out.length += g.length;
-  out.sgr_start = SIZE_MAX;
-  ++screen.cursor_column;
-  const int first = c;
-  const uint8_t attribute = d.line[c * 2 + 1];
-  ++c;
+// The changed cells from `c` on in the rendition `attribute` that go out
+// after the one before them, as it did: where they end. Out of line: a key
+// that changes one cell runs none of it.
+[[gnu::noinline]] int send_more_in_pen(const RowDiff& d, int c, const Look& look,
+                                       uint8_t attribute) {
   // What is the same for every cell of the loop: the rendition, where the
   // row must stop short of the terminal's last column, and the room left.
   const bool erases = erase_shows(look);
   const bool as_spaces = screen.looks[attribute].sent_as_spaces;
   const int last = std::min(screen.columns - 1 - screen.left, width);
-  char* const room_end = out.bytes + Output::capacity - sizeof g.bytes;
+  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph::bytes);
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
@@ -285,8 +292,30 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
     }
     if (c < end) break;  // the last column or the room reached inside the run
   }
-  screen.cursor_column += c - first - 1;
   out.length = static_cast<size_t>(to - out.bytes);
+  return c;
+}
+
+// Most cells follow the one before in the same rendition: the glyph alone,
+// without looking at moves and pens, and the changed cells after it in the
+// same rendition the same way, as long as none needs the other character
+// set or begins a run that an erase or a repeat might send for less:
+// nothing else would be weighed for them, so they are not weighed one by
+// one. The cells sent, or 0 when the cursor, the pen or the set is not
+// already right.
+int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
+  if (!ready_in_pen(d.row, column, g, look)) return 0;
+  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  out.length += g.length;
+  out.sgr_start = SIZE_MAX;
+  const int first = c;
+  const uint8_t attribute = d.line[c * 2 + 1];
+  ++c;
+  // Most often the next cell needs nothing (a character typed at the end
+  // of a field): no more is set up.
+  if (c < width && d.line[c * 2 + 1] == attribute && d.changed(c))
+    c = send_more_in_pen(d, c, look, attribute);
+  screen.cursor_column += c - first;
   d.mark_sent(first, c - first);
   return c - first;
 }

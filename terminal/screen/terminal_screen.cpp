@@ -36,6 +36,7 @@ Shape shape_of(const pc::CursorState& cursor) {
 }
 
 void show_cursor(Shape shape) {
+  if (screen.visible == 1 && screen.shape == shape) return;  // as most keys leave it
   const Capabilities& cap = screen.cap;
   if (cap.ss != nullptr) {
     if (screen.visible != 1) put(cap.cnorm);
@@ -124,8 +125,10 @@ void screen_cursor_style_reported(int style) {
 namespace {
 
 // The terminal cleared for a repaint: nothing of the shadow copy, the row
-// left out or the rows' weights holds any more.
-void start_repaint() {
+// left out or the rows' weights holds any more. Rare: out of line, like
+// every rare path of an update, so that the lines a key runs hold only what
+// it runs.
+[[gnu::cold]] void start_repaint() {
   reset_pen();
   put(screen.cap.clear);
   screen.cursor_known = screen.cap.clear != nullptr;
@@ -148,10 +151,9 @@ void send_changed_rows(const uint8_t* cells, uint32_t written, int left_out) {
   for (int t = 0; t < screen.shown_rows; ++t) {
     const int v = left_out >= 0 && t >= left_out ? t + 1 : t;
     if (screen.known[t] && same_rows && (written & (uint32_t{1} << v)) == 0) continue;
-    const uint8_t* line = cells + v * bytes_per_row;
-    // Rows are compared whole first: a row written may hold what it held.
-    if (screen.known[t] && same_row(line, screen.shown[t], bytes_per_row)) continue;
-    send_row(t, line);
+    // A row written may hold what it held: the diff finds so, and sends
+    // nothing, without the row compared whole before.
+    send_row(t, cells + v * bytes_per_row);
   }
 }
 
@@ -173,11 +175,12 @@ void compose_update() {
   const pc::CursorState& cursor = pc::cursor();
   const bool hidden = (cursor.start_line & 0x20) != 0;
   // A cursor on its way off goes first, so it does not wander the screen.
-  if (hidden && screen.visible != 0) {
+  if (hidden && screen.visible != 0) [[unlikely]] {
     put(screen.cap.civis);
     screen.visible = 0;
   }
-  if (screen.repaint) start_repaint();
+  if (screen.repaint) [[unlikely]]
+    start_repaint();
   const int cursor_row = cursor.row < rows25 ? cursor.row : rows25 - 1;
   const int cursor_column = cursor.column < width ? cursor.column : width - 1;
   const uint8_t* cells = pc::screen_cells();

@@ -4,6 +4,7 @@
 // character set the terminal has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/pc.h"
@@ -15,16 +16,19 @@ constexpr int rows25 = pc::screen_rows;
 constexpr int width = pc::screen_columns;
 constexpr int bytes_per_row = width * 2;
 
-// The capabilities the renderer uses, nullptr where the terminal lacks one.
+// The capabilities the renderer uses, nullptr where the terminal lacks one:
+// first the few an update of a cell or two reads, so that they share the
+// screen's second line with the rows known.
 struct Capabilities {
-  const char *cup, *hpa, *vpa, *cuf, *cub, *cuf1, *cub1, *cuu1, *cud1, *cr, *home;
-  const char *clear, *el, *ech, *rep;
-  const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
-  const char *smacs, *rmacs, *enacs, *acsc;
-  const char *civis, *cnorm, *cvvis, *ss;
-  const char *smcup, *rmcup, *smkx, *rmkx, *rmam, *smam, *ich1, *bel;
   bool am, xenl, bce;
   int colours;
+  const char *ss, *cnorm;
+  const char *civis, *cvvis, *rmam, *smam, *ich1, *el, *ech, *rep, *bel;
+  const char *cup, *hpa, *vpa, *cuf, *cub, *cuf1, *cub1, *cuu1, *cud1, *cr, *home;
+  const char* clear;
+  const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
+  const char *smacs, *rmacs, *enacs, *acsc;
+  const char *smcup, *rmcup, *smkx, *rmkx;
 };
 
 // The rendition the terminal has, or is to have: terminal colours (-1 its
@@ -35,7 +39,8 @@ struct Pen {
 };
 
 // What a byte of video memory is sent as.
-struct Glyph {
+// Eight bytes, so that no glyph of the table straddles two lines.
+struct alignas(8) Glyph {
   char bytes[4];
   uint8_t length;
   bool alternate;  // through the alternate character set
@@ -43,7 +48,8 @@ struct Glyph {
 };
 
 // How an attribute looks: its pen, and whether its characters show at all.
-struct Look {
+// Sixteen bytes, each inside a line.
+struct alignas(16) Look {
   Pen pen;
   bool sent_as_spaces;     // no character can show in it: every one is sent as a space
   bool characters_unseen;  // nothing of its characters shows: sent as spaces, or in the
@@ -56,50 +62,58 @@ struct Look {
 
 enum class Shape : uint8_t { Unknown, Underline, Block, Bar };
 
-// In the order an update reads it: the terminal's state and the layout in
-// the first lines, the capabilities, the tables, the shadow copy; what only
-// leaving needs at the end.
-struct Screen {
+// In the order an update reads it, from the start of a line: the
+// terminal's state and the layout in the first line, the rows known and the
+// capabilities an update of a few cells reads in the second, then the
+// tables and the shadow copy, each entry of them inside one line; what only
+// a repaint, 24 rows or leaving needs at the end.
+struct alignas(64) Screen {
   // The terminal's state.
   bool cursor_known = false;
-  int cursor_row = 0, cursor_column = 0;
   bool pen_known = false;
+  Shape shape = Shape::Unknown;
+  bool shape_set = false;  // a shape was sent: the user's comes back at the end
+  bool repaint = true;     // clear and paint everything at the next update
+  bool notice = false;     // the terminal shows the notice
+  bool utf8 = false;
+  bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
+  int cursor_row = 0, cursor_column = 0;
   Pen pen;
   int alternate = 0;  // the alternate character set: 1 on, 0 off, -1 unknown
   int visible = -1;   // the cursor: 1 shown, 0 hidden, -1 unknown
-  Shape shape = Shape::Unknown;
-  bool shape_set = false;  // a shape was sent: the user's comes back at the end
 
   int rows = 0, columns = 0;  // the terminal's size
-  bool entered = false;
-  bool repaint = true;  // clear and paint everything at the next update
-  bool notice = false;  // the terminal shows the notice
-  bool utf8 = false;
-  bool sgr0_ends_alternate = false;  // sgr0 also leaves the alternate set
-  Adapter adapter = Adapter::Mono;
-
   // Where the screen lies on the terminal, and which video memory row each
   // of its terminal rows shows.
   int top = 0, left = 0, shown_rows = rows25;
   int left_out = -1;
+  // A move of one cell to the left that is one byte, which no other move
+  // can undercut (a backspace), or 0: such a move is not weighed.
+  char step_back = 0;
+  bool entered = false;
+  Adapter adapter = Adapter::Mono;
+
+  bool known[rows25] = {};
   const uint8_t* cells_shown = nullptr;  // the video memory the copy was taken from
+  Capabilities cap{};
+
+  Glyph glyphs[256] = {};
+  Look looks[256] = {};
+  // The shadow copy, by terminal row of the screen: the character and
+  // attribute bytes it shows, valid where `known`.
+  alignas(64) uint8_t shown[rows25][bytes_per_row] = {};
+
   // What the choice of the row left out weighs, by row of that memory (-1
   // where the row carries nothing, else its text), found again for a row
   // only when the choice needs it after something stored into the row.
   int16_t row_weights[rows25] = {};
   uint32_t rows_to_weigh = ~uint32_t{0};
-  bool known[rows25] = {};
-
-  Capabilities cap{};
-  Glyph glyphs[256] = {};
-  Look looks[256] = {};
-  // The shadow copy, by terminal row of the screen: the character and
-  // attribute bytes it shows, valid where `known`.
-  uint8_t shown[rows25][bytes_per_row] = {};
-
   char leave_bytes[256] = {};
   int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
 };
+static_assert(offsetof(Screen, known) <= 64 &&
+                  offsetof(Screen, cap) + offsetof(Capabilities, civis) <= 128,
+              "the state in the first line, the rows known and the hot capabilities in the second");
 extern Screen screen;
 
 // The bytes that leave the screen, for a crash handler, made again when

@@ -604,6 +604,21 @@ TEST(Renderer, AnUpdateSendsOnlyWhatChangedAndEndsInNoReset) {
   EXPECT_EQ(colours, "\x1b[11;42H\x1b[97;44mB\x1b[6;6H") << testing::PrintToString(colours);
 }
 
+TEST(Renderer, TypingAndBackspaceCostTheirCellsAndOneByteMoves) {
+  pc::scripted::start(3);
+  Rendered r("xterm-256color", "C.UTF-8", 25, 80);
+  set_cursor(10, 40, 0x0E, 0x0F);
+  r.update();
+  put(10, 40, 'A', 0x07);  // typed: the cursor is on the cell and moves on with it
+  set_cursor(10, 41, 0x0E, 0x0F);
+  EXPECT_EQ(r.update(), "A");
+  // Backspace: one byte back to the cell, the space, one byte back again.
+  put(10, 40, ' ', 0x07);
+  set_cursor(10, 40, 0x0E, 0x0F);
+  EXPECT_EQ(r.update(), "\b \b");
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "backspace"));
+}
+
 TEST(Renderer, TheNextRowIsReachedByAWholeMoveWhereTheLineFeedIsNone) {
   // vt52's cud1 (ESC B) is no move the renderer takes: a carriage return
   // alone would leave the cursor on its row.
