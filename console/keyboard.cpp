@@ -7,7 +7,12 @@
 #include "pc/pc.h"
 #include "profile/profile.h"
 
-KeyCode read_key() {
+namespace {
+
+// The keyboard BIOS's next keystroke as a KeyCode, never 0. Also the second
+// half of every wait for a key, and inlined there so that the wait and the
+// read share one frame and their lines.
+[[gnu::always_inline]] inline KeyCode bios_key() {
   pc::Registers r;
   r.a.set_h(0x00);
   pc::int16(r);
@@ -16,17 +21,30 @@ KeyCode read_key() {
   return KeyCtrlBreak;  // the empty entry Ctrl-Break leaves in the buffer
 }
 
-KeyCode poll_key() {
+// DOS's keyboard status: whether a keystroke waits.
+bool key_waiting() {
   pc::Registers r;
   r.a.set_h(0x0B);
   pc::int21(r);
-  return r.a.l() != 0 ? read_key() : 0;
+  return r.a.l() != 0;
 }
 
+}  // namespace
+
+KeyCode read_key() {
+  return bios_key();
+}
+
+KeyCode poll_key() {
+  return key_waiting() ? read_key() : 0;
+}
+
+// The read never gives 0, so once a keystroke waits its key is the answer
+// as read, with no test of it again.
 KeyCode wait_key() {
-  KeyCode key = 0;
-  while (key == 0) key = poll_key();
-  return key;
+  while (!key_waiting()) {
+  }
+  return bios_key();
 }
 
 KeyCode wait_key_upper() {

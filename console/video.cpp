@@ -143,6 +143,14 @@ void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute att
   put_cells(row, column, text, attribute, length);
 }
 
+// Counted here, not by strlen: every move between settings centres a
+// prompt, and the C library's lines would be fetched for it each time.
+void put_text_centred(int16_t row, const char* text, TextAttribute attribute) {
+  int16_t length = 0;
+  while (length < row_cells && text[length] != 0) ++length;
+  put_text_n(row, static_cast<int16_t>(40 - length / 2), text, attribute, length);
+}
+
 void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
   const int width = right - left + 1;
   for (int16_t row = top; row <= bottom; ++row) {

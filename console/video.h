@@ -34,6 +34,9 @@ void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attr
 void put_text(int16_t row, int16_t column, const char* text, TextAttribute attribute);
 void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
                 int16_t count);
+// A text of at most 80 columns centred on the row (its first column 40 less
+// half its length), as the titles, prompts and key lines are.
+void put_text_centred(int16_t row, const char* text, TextAttribute attribute);
 void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute);
 void clear_screen(TextAttribute attribute);
 void scroll_window(int16_t lines, int16_t top, int16_t left, int16_t bottom, int16_t right,

@@ -5,7 +5,6 @@
 #include "console/tones.h"
 #include "profile/profile.h"
 #include "settings/value_texts.h"
-#include "text/texts.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ KeyCode choose_color(int16_t& field, char* buffer, int16_t row, int16_t column,
                      const KeyCode* keys) {
   int16_t colour = field;
   for (;;) {
-    copy_padded(buffer, color_text(colour), 21, ' ');
+    write_color_text(colour, buffer);
     // On a colour monitor the text is shown in the colours it names.
     const TextAttribute attribute =
         profile.monitor_type == 0 ? static_cast<TextAttribute>(colour & 0xFF) : bright_attribute;

@@ -3,8 +3,6 @@
 // profile's colours; nothing here decides which screen or setting is shown.
 #include "pages/pages.h"
 
-#include <cstring>
-
 #include "console/video.h"
 #include "settings/catalogue.h"
 
@@ -12,16 +10,12 @@ namespace {
 
 constexpr char key_line[] = "<PgDn> next page, <PgUp> prev page, <Esc> to Exit, <F10> to save";
 
-int16_t centred_column(const char* text) {
-  return static_cast<int16_t>(40 - static_cast<int16_t>(std::strlen(text)) / 2);
-}
-
 }  // namespace
 
 void draw_page(int16_t screen) {
   if (screen < 0 || screen >= screen_count) return;
   clear_screen(plain_attribute);
-  put_text(0, centred_column(screen_titles[screen]), screen_titles[screen], bright_attribute);
+  put_text_centred(0, screen_titles[screen], bright_attribute);
   int16_t row = 1;
   for (int16_t n = screen_first[screen]; n < screen_first[screen + 1]; ++n, ++row) {
     put_text_n(row, title_column, catalogue[n].title, plain_attribute, title_columns);
@@ -31,7 +25,7 @@ void draw_page(int16_t screen) {
 }
 
 void draw_key_line() {
-  put_text(24, centred_column(key_line), key_line, plain_attribute);
+  put_text_centred(24, key_line, plain_attribute);
 }
 
 void show_setting_help(int16_t setting) {
@@ -40,7 +34,7 @@ void show_setting_help(int16_t setting) {
   fill_blank(20, 1, 22, 78, inverse_attribute);
   for (int16_t k = 0; k < 3 && d.help[k][0] != 0; ++k)
     put_text(static_cast<int16_t>(20 + k), 2, d.help[k], inverse_attribute);
-  put_text(23, 0, blanks(80), bright_attribute);
+  fill_blank(23, 0, 23, 79, bright_attribute);
   if (d.kind >= 0 && d.kind <= PrinterCodes)
-    put_text(23, centred_column(kind_prompts[d.kind]), kind_prompts[d.kind], bright_attribute);
+    put_text_centred(23, kind_prompts[d.kind], bright_attribute);
 }

@@ -4,7 +4,6 @@
 // here draws a page or moves between settings.
 #include "pages/setting_editor.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "console/field_editor.h"
@@ -118,7 +117,10 @@ KeyCode change_number(int16_t row, int16_t column, int16_t n) {
   // The text always holds the number filled to the setting's width; a text
   // of any other length would make the field wider than its buffer.
   const int16_t catalogue_width = typed_width(n);
-  auto width = static_cast<int16_t>(std::strlen(value_text));
+  // Counted no further than one past the setting's width: all that the
+  // check below needs, and no call into the C library.
+  int16_t width = 0;
+  while (width <= catalogue_width && value_text[width] != 0) ++width;
   if (width < 1 || width > catalogue_width) {
     width = catalogue_width;
     pad_string(value_text, width, ' ');
@@ -133,11 +135,9 @@ KeyCode change_number(int16_t row, int16_t column, int16_t n) {
   for (int16_t i = 0; i < corrections.count; ++i)
     if (corrections.list[i].tone) blip();
 
-  if (n != setting::labels_across) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%d", field);
-    copy_padded(value_text, number, width, ' ');
-  }
+  // The number as stored, in the field's width: written digit by digit,
+  // not through printf, whose lines every number setting left would fetch.
+  if (n != setting::labels_across) set_number_text(field, n);
   return key;
 }
 

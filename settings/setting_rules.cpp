@@ -22,11 +22,6 @@ const ProfileRow* item_row(int16_t setting) {
   return profile_row_of_item(catalogue[setting].item);
 }
 
-// The yes/no settings are those that offer the catalogue's one yes/no list.
-bool is_yes_no(int16_t setting) {
-  return setting >= 0 && setting < setting_count && catalogue[setting].options == yes_no_list;
-}
-
 // A call that breaks what every caller guarantees is a fault in the
 // program, not in its input: said on standard error, and the program ends.
 [[noreturn]] void broken_rule(const char* function, const char* what, int16_t setting) {
@@ -107,7 +102,10 @@ std::string_view setting_field_name(int16_t setting) {
 const OptionSlot* setting_options(int16_t setting, OptionSlot (&yes_no)[3]) {
   const OptionSlot* list =
       setting >= 0 && setting < setting_count ? catalogue[setting].options : nullptr;
-  if (is_yes_no(setting) || list == nullptr) {
+  // The yes/no settings already point at the one yes/no list, which holds
+  // the texts yes_no_options lays out: only a setting without a list needs
+  // the copy.
+  if (list == nullptr) {
     yes_no_options(yes_no);
     list = yes_no;
   }

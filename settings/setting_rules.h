@@ -39,8 +39,8 @@ StoredText stored_text(Profile& p, int16_t setting);
 // written once, in the file's item table.
 std::string_view setting_field_name(int16_t setting);
 
-// Choosing from a list. The list the setting offers (the yes/no settings get
-// theirs from yes_no_options, laid out in `yes_no`); the position that shows
+// Choosing from a list. The list the setting offers (a setting without one
+// gets the yes/no list, laid out in `yes_no`); the position that shows
 // the value in `p` (derived for pad_char, money_sign and negative_brackets,
 // and 0 for a value the list does not hold); and the value that a chosen
 // position stands for, stored into `p`. A position outside the list is a

@@ -133,6 +133,11 @@ void set_number_text(int16_t value, int16_t setting) {
 
 const char* color_text(int16_t value) {
   static char text[22];
+  write_color_text(value, text);
+  return text;
+}
+
+void write_color_text(int16_t value, char* text) {
   const auto bits = static_cast<uint16_t>(value);
   const int foreground = bits & 0x0F;
   int background = (bits >> 4) & 0x0F;
@@ -146,5 +151,4 @@ const char* color_text(int16_t value) {
   text[k + 2] = 'N';
   int at = k + 4;
   for (const char* name = color_names[background]; *name != 0; ++name) text[at++] = *name;
-  return text;
 }

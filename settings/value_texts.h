@@ -11,3 +11,6 @@ void set_value_text(int16_t setting, const char* text);
 void set_yes_no_text(int16_t value, int16_t setting);
 void set_number_text(int16_t value, int16_t setting);
 const char* color_text(int16_t value);  // 21 characters in a static buffer
+// The same 21 characters and their zero into `text` (room for 22), for a
+// caller that shows them from a buffer of its own.
+void write_color_text(int16_t value, char* text);

@@ -115,6 +115,29 @@ TEST_F(VideoTest, PutTextNStopsAtCountOrAtTheEndOfTheText) {
   }
 }
 
+TEST_F(VideoTest, CentredTextStartsFortyLessHalfItsLength) {
+  struct Case {
+    const char* text;
+    int column;  // of its first character
+  };
+  // An odd length leaves the spare blank column on the left; a text of a
+  // whole row fills it.
+  const std::string row(80, 'r');
+  for (const Case c : {Case{"ab", 39}, Case{"abc", 39}, Case{"a", 40}, Case{row.c_str(), 0}}) {
+    ps::start();
+    put_text_centred(3, c.text, 0x1E);
+    const auto length = static_cast<int>(std::strlen(c.text));
+    EXPECT_EQ(ps::text_at(3, c.column, length), c.text) << c.text;
+    EXPECT_EQ(ps::attr_at(3, c.column), 0x1E) << c.text;
+    if (c.column > 0) {
+      EXPECT_EQ(ps::attr_at(3, c.column - 1), 0x07) << c.text;
+    }
+    if (c.column + length < 80) {
+      EXPECT_EQ(ps::attr_at(3, c.column + length), 0x07) << c.text;
+    }
+  }
+}
+
 TEST_F(VideoTest, DirectCellsGoToTheScreenSegmentAtThePageOffset) {
   // A column past 79 runs on into the next row.
   put_text(3, 78, "wrap", 0x07);

@@ -135,6 +135,13 @@ TEST(ColorText, NamesForegroundOnBackgroundInTwentyOneCharacters) {
   for (const auto& c : cases) {
     EXPECT_STREQ(color_text(c.value), c.text) << c.value;
     EXPECT_EQ(std::strlen(color_text(c.value)), 21u);
+    // Written into a caller's buffer over a longer text: the whole of it
+    // replaced, and nothing past its zero touched.
+    char buffer[24];
+    std::memset(buffer, 'x', sizeof buffer);
+    write_color_text(c.value, buffer);
+    EXPECT_STREQ(buffer, c.text) << c.value;
+    EXPECT_EQ(buffer[22], 'x') << c.value;
   }
 }
 
