@@ -137,7 +137,9 @@ WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
   for (int i = 0; i < captured_streams; ++i) fds[1 + i] = {captured[i], POLLIN, 0};
   timespec timeout{};
   const timespec* limit = nullptr;
-  if (timeout_microseconds >= 0) {
+  // The wait for a key typed has no limit: the conversion stays out of its
+  // lines.
+  if (timeout_microseconds >= 0) [[unlikely]] {
     timeout = timespec_of(timeout_microseconds);
     limit = &timeout;
   }

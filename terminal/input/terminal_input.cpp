@@ -810,7 +810,8 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay, ByteCharset 
 }
 
 int64_t key_decoder_deadline(const KeyDecoder& decoder) {
-  if (decoder.pending_length == 0) return no_key_deadline;
+  if (decoder.pending_length == 0) [[likely]]  // nearly always: a key arrives whole
+    return no_key_deadline;
   return decoder.pending_since_us + decoder.escape_delay_us;
 }
 
