@@ -301,7 +301,7 @@ void field_backspace(const Field& f) {
 
 KeyCode field_read_inside(const Field& f) {
   FieldEditor& e = field_editor;
-  if (e.window_col == e.visible_width) {
+  if (e.window_col == e.visible_width) [[unlikely]] {
     --e.window_col;
     ++e.scroll;
     field_redraw(f);
@@ -331,7 +331,7 @@ KeyCode edit_field(int16_t mode, int16_t row, int16_t column, char* buffer, int1
       key = field_read_beside(f);
     } else {
       key = field_read_inside(f);
-      if (key > 0 && key < 256) {
+      if (key > 0 && key < 256) [[likely]] {
         if (field_point_refused(f, key)) [[unlikely]] {
           error_beep();
           continue;
