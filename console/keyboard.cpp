@@ -16,7 +16,9 @@ namespace {
   pc::Registers r;
   r.a.set_h(0x00);
   pc::int16(r);
-  if (r.a.l() != 0) return r.a.l();
+  // A character, nearly every key typed, on the straight path.
+  if (r.a.l() != 0) [[likely]]
+    return r.a.l();
   if (r.a.h() != 0) return static_cast<KeyCode>(256 + r.a.h());
   return KeyCtrlBreak;  // the empty entry Ctrl-Break leaves in the buffer
 }
