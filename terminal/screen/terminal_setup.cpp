@@ -12,6 +12,7 @@
 #include "terminal/screen/terminal_layout.h"
 #include "terminal/screen/terminal_moves.h"
 #include "terminal/screen/terminal_output.h"
+#include "terminal/screen/terminal_pen.h"
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/screen/terminal_screen_state.h"
@@ -170,6 +171,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   formats_start();
   moves_start();
   rows_start();
+  pens_start();
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 
   screen.utf8 = utf8_locale();
