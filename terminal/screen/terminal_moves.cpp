@@ -30,9 +30,15 @@ void consider(Move& best, const Fixed& a, MoveKind kind, int repeat = 1) {
   if (a.text != nullptr) consider(best, a.length * static_cast<size_t>(repeat), kind, repeat);
 }
 
+// A form's length, out of line: weighed for most candidates, so once in
+// the code rather than at each of them.
+[[gnu::noinline]] size_t weigh(const Format& f, int first, int second = 0) {
+  return format_cost(f, first, second);
+}
+
 void consider(Move& best, const Format& f, MoveKind kind, int first, int second = 0) {
   if (f.source != nullptr && first >= 0 && second >= 0)
-    consider(best, format_cost(f, first, second), kind);
+    consider(best, weigh(f, first, second), kind);
 }
 
 constexpr int max_single_steps = 4;
@@ -133,7 +139,7 @@ Move cheapest_move(int row, int column) {
   }
   if (fixed.cr.text != nullptr && cuf_format.source != nullptr && row == from_row && column > 0 &&
       column < from_column)
-    consider(best, fixed.cr.length + format_cost(cuf_format, column), MoveKind::CrCuf);
+    consider(best, fixed.cr.length + weigh(cuf_format, column), MoveKind::CrCuf);
   if (column == from_column) {
     consider(best, vpa_format, MoveKind::Vpa, row);
     if (row == from_row + 1) consider(best, fixed.cud1, MoveKind::Cud1);
@@ -141,7 +147,7 @@ Move cheapest_move(int row, int column) {
   }
   if (row == from_row + 1 && fixed.cud1.text != nullptr && hpa_format.source != nullptr &&
       column != from_column)
-    consider(best, fixed.cud1.length + format_cost(hpa_format, column), MoveKind::Cud1Hpa);
+    consider(best, fixed.cud1.length + weigh(hpa_format, column), MoveKind::Cud1Hpa);
   return best;
 }
 
