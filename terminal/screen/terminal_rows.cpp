@@ -252,7 +252,7 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
 bool ready_in_pen(int row, int column, const Glyph& g, const Look& look) {
   return screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
          screen.pen_known && same_pen(look.pen, screen.pen) && in_current_set(g) &&
-         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity;
+         column + 1 < screen.columns && out.length + sizeof g <= Output::capacity;
 }
 
 // The cells from `c` that go out as their glyphs: the run of one cell that
@@ -276,7 +276,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
   const bool erases = erase_shows(look);
   const bool as_spaces = screen.looks[attribute].sent_as_spaces;
   const int last = std::min(screen.columns - 1 - screen.left, width);
-  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph::bytes);
+  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph);
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
@@ -287,7 +287,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
     const int end = c + glyph_run(d, c, h, erases, lone_space_erases);
     if (end == c) break;
     for (; c < end && c < last && to <= room_end; ++c) {
-      std::memcpy(to, h.bytes, sizeof h.bytes);  // four bytes, one store
+      std::memcpy(to, &h, sizeof h);  // four bytes, one store
       to += h.length;
     }
     if (c < end) break;  // the last column or the room reached inside the run
@@ -305,7 +305,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
 // already right.
 int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
   if (!ready_in_pen(d.row, column, g, look)) return 0;
-  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  std::memcpy(out.bytes + out.length, &g, sizeof g);  // four bytes, one store
   out.length += g.length;
   out.sgr_start = SIZE_MAX;
   const int first = c;

@@ -3,6 +3,7 @@
 // video memory is sent. Nothing is sent here.
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -48,7 +49,7 @@ void make_glyphs() {
     if (screen.utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
       std::string bytes;
       text::append_utf8(bytes, unicode);
-      std::memcpy(g.bytes, bytes.data(), bytes.size());
+      std::memcpy(g.bytes, bytes.data(), std::min(bytes.size(), sizeof g.bytes));
       g.length = static_cast<uint8_t>(bytes.size());
       g.space = g.length == 1 && g.bytes[0] == ' ';
       continue;
