@@ -157,6 +157,14 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
   rewrite_cells(d, c, column);
 }
 
+// The shortest runs of one cell that an erase to the end, an erase in
+// place or a repeat can send in fewer bytes than their glyphs, for this
+// terminal: a shorter run always goes out as its glyphs.
+struct ShortestRuns {
+  int erase_to_end, erase, repeat;
+};
+ShortestRuns shortest;
+
 // An erase in place leaves the cursor where it was: the move on past the
 // erased cells costs about this many bytes more.
 constexpr size_t erase_move_on = 3;
@@ -180,7 +188,7 @@ const char* repeat_text(char (&text)[format_buffer_size], int run) {
 // the cells it covers, or 0 when it is not shorter than `literal`.
 int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
   if (screen.left + width != screen.columns || screen.cap.el == nullptr) return 0;
-  if (c < d.tail_of_row() || cost(screen.cap.el) >= literal) return 0;
+  if (c < d.tail_of_row() || literal < static_cast<size_t>(shortest.erase_to_end)) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   put(screen.cap.el);
@@ -191,7 +199,9 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
 // A run of this space erased in place; the cursor stays, and the next
 // change is a move on from here.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
-  if (run < 2 || screen.cap.ech == nullptr) return 0;
+  // A run of spaces shorter than the shortest one an erase wins is sent as
+  // it is, without weighing the erase.
+  if (run < shortest.erase || screen.cap.ech == nullptr) return 0;
   if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
@@ -231,14 +241,6 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
   return send_repeat_of(d, c, column, repeat, g, look);
 }
-
-// The shortest runs of one cell that an erase to the end, an erase in
-// place or a repeat can send in fewer bytes than their glyphs, for this
-// terminal: a shorter run always goes out as its glyphs.
-struct ShortestRuns {
-  int erase_to_end, erase, repeat;
-};
-ShortestRuns shortest;
 
 // A run of `run` cells of glyph `g` in `look` that an erase or a repeat
 // might send for less: it is weighed one way after another.
