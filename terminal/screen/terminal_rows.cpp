@@ -238,7 +238,10 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
 // been (curses repeats none in UTF-8).
 int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  // Most runs are a cell or two, told without a look at the shortest runs;
+  // one shorter than the shortest a repeat wins goes out as it is, unweighed.
+  if (repeat <= 2 || repeat < shortest.repeat || screen.cap.rep == nullptr || g.length != 1)
+    return 0;
   return send_repeat_of(d, c, column, repeat, g, look);
 }
 
