@@ -118,7 +118,9 @@ Move cheapest_move(int row, int column) {
   Move best;
   if (row == 0 && column == 0) consider(best, fixed.home, MoveKind::Home);
   consider(best, cup_format, MoveKind::Cup, row, column);
-  if (!screen.cursor_known) return best;
+  // The cursor is lost only by a repaint or the last column: rare.
+  if (!screen.cursor_known) [[unlikely]]
+    return best;
   const int from_row = screen.cursor_row, from_column = screen.cursor_column;
   if (row == from_row) {
     consider(best, hpa_format, MoveKind::Hpa, column);
