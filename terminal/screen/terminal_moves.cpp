@@ -21,32 +21,24 @@ Fixed fixed_of(const char* text) {
   return text == nullptr ? Fixed{} : Fixed{text, std::strlen(text)};
 }
 
-MovePiece piece_of(const Fixed& f) {
-  return {f.text, nullptr, 0, 0};
-}
-
-MovePiece piece_of(const Format& f, int first, int second = 0) {
-  return {nullptr, &f, first, second};
-}
-
-void consider(Move& best, size_t total, const MovePiece& a, int repeat = 1, const MovePiece& b = {},
-              const MovePiece& c = {}) {
+void consider(Move& best, size_t total, MoveKind kind, int repeat = 1) {
   if (total >= best.cost) return;
-  best.piece[0] = a;
-  best.piece[1] = b;
-  best.piece[2] = c;
-  best.repeat = repeat;
-  best.cost = total;
+  best = {total, repeat, kind};
 }
 
-void consider(Move& best, const Fixed& a, int repeat = 1) {
-  if (a.text != nullptr)
-    consider(best, a.length * static_cast<size_t>(repeat), piece_of(a), repeat);
+void consider(Move& best, const Fixed& a, MoveKind kind, int repeat = 1) {
+  if (a.text != nullptr) consider(best, a.length * static_cast<size_t>(repeat), kind, repeat);
 }
 
-void consider(Move& best, const Format& f, int first, int second = 0) {
+// A form's length, out of line: weighed for most candidates, so once in
+// the code rather than at each of them.
+[[gnu::noinline]] size_t weigh(const Format& f, int first, int second = 0) {
+  return format_cost(f, first, second);
+}
+
+void consider(Move& best, const Format& f, MoveKind kind, int first, int second = 0) {
   if (f.source != nullptr && first >= 0 && second >= 0)
-    consider(best, format_cost(f, first, second), piece_of(f, first, second));
+    consider(best, weigh(f, first, second), kind);
 }
 
 constexpr int max_single_steps = 4;
@@ -57,17 +49,55 @@ size_t least_cost(const Format& f) {
   return f.source == nullptr ? SIZE_MAX / 4 : f.plain ? f.literal_length + f.uses : 0;
 }
 
-void send_piece(const MovePiece& piece) {
-  if (piece.format != nullptr)
-    format_put(*piece.format, piece.first, piece.second);
-  else
-    put(piece.text);
-}
-
-void send_move(const Move& move) {
-  for (int i = 0; i < move.repeat; ++i) send_piece(move.piece[0]);
-  send_piece(move.piece[1]);
-  send_piece(move.piece[2]);
+// The move to a row and column, from where the cursor is.
+void send_move(const Move& move, int row, int column) {
+  switch (move.kind) {
+    case MoveKind::Home:
+      put(fixed.home.text);
+      break;
+    case MoveKind::Cup:
+      format_put(cup_format, row, column);
+      break;
+    case MoveKind::Hpa:
+      format_put(hpa_format, column);
+      break;
+    case MoveKind::Cuf:
+      format_put(cuf_format, column - screen.cursor_column);
+      break;
+    case MoveKind::Cub:
+      format_put(cub_format, screen.cursor_column - column);
+      break;
+    case MoveKind::Cuf1:
+    case MoveKind::Cub1: {
+      const char* step = move.kind == MoveKind::Cuf1 ? fixed.cuf1.text : fixed.cub1.text;
+      for (int i = 0; i < move.repeat; ++i) put(step);
+      break;
+    }
+    case MoveKind::Cr:
+      put(fixed.cr.text);
+      break;
+    case MoveKind::CrCud1:
+      put(fixed.cr.text);
+      put(fixed.cud1.text);
+      break;
+    case MoveKind::CrCuf:
+      put(fixed.cr.text);
+      format_put(cuf_format, column);
+      break;
+    case MoveKind::Vpa:
+      format_put(vpa_format, row);
+      break;
+    case MoveKind::Cud1:
+      put(fixed.cud1.text);
+      break;
+    case MoveKind::Cuu1:
+      put(fixed.cuu1.text);
+      break;
+    case MoveKind::Cud1Hpa:
+      put(fixed.cud1.text);
+      format_put(hpa_format, column);
+      break;
+  }
 }
 
 }  // namespace
@@ -86,41 +116,40 @@ void moves_start() {
 
 Move cheapest_move(int row, int column) {
   Move best;
-  if (row == 0 && column == 0) consider(best, fixed.home);
-  consider(best, cup_format, row, column);
-  if (!screen.cursor_known) return best;
+  if (row == 0 && column == 0) consider(best, fixed.home, MoveKind::Home);
+  consider(best, cup_format, MoveKind::Cup, row, column);
+  // The cursor is lost only by a repaint or the last column: rare.
+  if (!screen.cursor_known) [[unlikely]]
+    return best;
   const int from_row = screen.cursor_row, from_column = screen.cursor_column;
   if (row == from_row) {
-    consider(best, hpa_format, column);
+    consider(best, hpa_format, MoveKind::Hpa, column);
     if (column > from_column) {
       const int n = column - from_column;
-      consider(best, cuf_format, n);
-      if (n <= max_single_steps) consider(best, fixed.cuf1, n);
+      consider(best, cuf_format, MoveKind::Cuf, n);
+      if (n <= max_single_steps) consider(best, fixed.cuf1, MoveKind::Cuf1, n);
     } else {
       const int n = from_column - column;
-      consider(best, cub_format, n);
-      if (n <= max_single_steps) consider(best, fixed.cub1, n);
+      consider(best, cub_format, MoveKind::Cub, n);
+      if (n <= max_single_steps) consider(best, fixed.cub1, MoveKind::Cub1, n);
     }
   }
   if (fixed.cr.text != nullptr && column == 0) {
-    if (row == from_row) consider(best, fixed.cr);
+    if (row == from_row) consider(best, fixed.cr, MoveKind::Cr);
     if (row == from_row + 1 && fixed.cud1.text != nullptr)
-      consider(best, fixed.cr.length + fixed.cud1.length, piece_of(fixed.cr), 1,
-               piece_of(fixed.cud1));
+      consider(best, fixed.cr.length + fixed.cud1.length, MoveKind::CrCud1);
   }
   if (fixed.cr.text != nullptr && cuf_format.source != nullptr && row == from_row && column > 0 &&
       column < from_column)
-    consider(best, fixed.cr.length + format_cost(cuf_format, column), piece_of(fixed.cr), 1,
-             piece_of(cuf_format, column));
+    consider(best, fixed.cr.length + weigh(cuf_format, column), MoveKind::CrCuf);
   if (column == from_column) {
-    consider(best, vpa_format, row);
-    if (row == from_row + 1) consider(best, fixed.cud1);
-    if (row == from_row - 1) consider(best, fixed.cuu1);
+    consider(best, vpa_format, MoveKind::Vpa, row);
+    if (row == from_row + 1) consider(best, fixed.cud1, MoveKind::Cud1);
+    if (row == from_row - 1) consider(best, fixed.cuu1, MoveKind::Cuu1);
   }
   if (row == from_row + 1 && fixed.cud1.text != nullptr && hpa_format.source != nullptr &&
       column != from_column)
-    consider(best, fixed.cud1.length + format_cost(hpa_format, column), piece_of(fixed.cud1), 1,
-             piece_of(hpa_format, column));
+    consider(best, fixed.cud1.length + weigh(hpa_format, column), MoveKind::Cud1Hpa);
   return best;
 }
 
@@ -141,7 +170,7 @@ void step_back() {
 }
 
 void move_cursor(int row, int column) {
-  send_move(cheapest_move(row, column));
+  send_move(cheapest_move(row, column), row, column);
   screen.cursor_known = true;
   screen.cursor_row = row;
   screen.cursor_column = column;

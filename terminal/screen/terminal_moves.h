@@ -20,19 +20,31 @@ struct Fixed {
   size_t length = SIZE_MAX / 4;
 };
 
-// One piece of a move: a fixed capability, or a parametrised one with its
-// parameters.
-struct MovePiece {
-  const char* text = nullptr;
-  const Format* format = nullptr;
-  int first = 0, second = 0;
+// What a move is made of: a fixed capability, a form filled in, or one of
+// each. Its pieces are found from the kind and the cell only for the move
+// sent, so weighing a candidate writes three values, not its pieces.
+enum class MoveKind : uint8_t {
+  Home,
+  Cup,
+  Hpa,
+  Cuf,
+  Cuf1,
+  Cub,
+  Cub1,
+  Cr,
+  CrCud1,
+  CrCuf,
+  Vpa,
+  Cud1,
+  Cuu1,
+  Cud1Hpa
 };
 
-// One candidate of a move: up to three pieces sent one after another.
+// One candidate of a move: `repeat` times its fixed piece, where it is one.
 struct Move {
-  MovePiece piece[3];
-  int repeat = 1;  // the first piece this many times
   size_t cost = SIZE_MAX;
+  int repeat = 1;
+  MoveKind kind = MoveKind::Cup;
 };
 
 // The fixed moves' lengths, of the capabilities in screen.cap.

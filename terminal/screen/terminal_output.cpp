@@ -63,15 +63,14 @@ bool padded(const char* s) {
   return out.padding && has_padding(s);
 }
 
-// "ESC [ parameters m" and nothing else.
+}  // namespace
+
 bool is_plain_sgr(const char* s, size_t length) {
   if (length < 3 || s[0] != '\x1b' || s[1] != '[' || s[length - 1] != 'm') return false;
   for (size_t i = 2; i + 1 < length; ++i)
     if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
   return true;
 }
-
-}  // namespace
 
 void put(const char* s) {
   if (s == nullptr) return;

@@ -56,6 +56,26 @@ void put(const char* s);
 // the two become one sequence with both parameter lists.
 void put_sgr(const char* s);
 
+// "ESC [ parameters m" and nothing else (and so no padding).
+bool is_plain_sgr(const char* s, size_t length);
+
+// A plain SGR by its parameters, as put_sgr sends it: joined to one the
+// buffer ends in.
+inline void put_sgr_parameters(const char* parameters, size_t length) {
+  if (out.length + length + 3 > Output::capacity) [[unlikely]]
+    flush();
+  if (out.sgr_start != SIZE_MAX) {
+    out.bytes[out.length - 1] = ';';  // the first one's final m
+  } else {
+    out.sgr_start = out.length;
+    out.bytes[out.length++] = '\x1b';
+    out.bytes[out.length++] = '[';
+  }
+  copy_bytes(out.bytes + out.length, parameters, length);
+  out.length += length;
+  out.bytes[out.length++] = 'm';
+}
+
 // The length a capability costs, padding counted as its text: a move that
 // needs padding is dear.
 inline size_t cost(const char* s) {

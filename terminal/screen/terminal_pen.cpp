@@ -6,6 +6,55 @@
 #include "terminal/screen/terminal_output.h"
 
 namespace pc::terminal::render {
+namespace {
+
+// A colour's rendition as the parameters of a plain SGR ("31" of
+// "ESC [ 31 m"), which every common terminal's is: a change of pen joins
+// them to the sequence before without looking at a text. Length 0 where the
+// terminal's text is anything else, which goes through the formats.
+struct Parameters {
+  uint8_t length;
+  char text[7];
+};
+constexpr int table_colours = 16;  // the colours an attribute asks for
+struct alignas(64) ColourParameters {
+  Parameters foreground[table_colours], background[table_colours];
+};
+ColourParameters colour_parameters;
+
+void read_parameters(Parameters& p, const Format& format, int colour) {
+  p = {};
+  char text[format_buffer_size];
+  const char* s = format_text(format, text, colour);
+  if (s == nullptr) return;
+  const size_t length = text_length(s);
+  if (!is_plain_sgr(s, length) || length - 3 > sizeof p.text) return;
+  p.length = static_cast<uint8_t>(length - 3);
+  copy_bytes(p.text, s + 2, p.length);
+}
+
+// A colour without parameters of its own in the table. Out of line: its
+// text's buffer stays out of the frame of every change of pen.
+[[gnu::noinline]] void put_colour_text(const Format& format, int colour) {
+  char text[format_buffer_size];
+  put_sgr(format_text(format, text, colour));
+}
+
+void put_colour(const Parameters (&table)[table_colours], const Format& format, int colour) {
+  if (colour >= 0 && colour < table_colours && table[colour].length != 0)
+    put_sgr_parameters(table[colour].text, table[colour].length);
+  else
+    put_colour_text(format, colour);
+}
+
+}  // namespace
+
+void pens_start() {
+  for (int colour = 0; colour < table_colours; ++colour) {
+    read_parameters(colour_parameters.foreground[colour], setaf_format, colour);
+    read_parameters(colour_parameters.background[colour], setab_format, colour);
+  }
+}
 
 void reset_pen() {
   put_sgr(screen.cap.sgr0);
@@ -24,11 +73,10 @@ void pen_to(const Pen& target) {
       (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
       (pen.background >= 0 && target.background < 0))
     reset_pen();
-  char text[format_buffer_size];
   if (target.foreground != pen.foreground)
-    put_sgr(format_text(setaf_format, text, target.foreground));
+    put_colour(colour_parameters.foreground, setaf_format, target.foreground);
   if (target.background != pen.background)
-    put_sgr(format_text(setab_format, text, target.background));
+    put_colour(colour_parameters.background, setab_format, target.background);
   if (target.bold && !pen.bold) put_sgr(screen.cap.bold);
   if (target.underline && !pen.underline) put_sgr(screen.cap.smul);
   if (target.reverse && !pen.reverse) put_sgr(screen.cap.rev);

@@ -9,6 +9,9 @@
 
 namespace pc::terminal::render {
 
+// The colours' renditions of screen.cap, as the formats give them.
+void pens_start();
+
 // The terminal's rendition reset; the character set with it where sgr0
 // leaves the alternate one, else unknown.
 void reset_pen();

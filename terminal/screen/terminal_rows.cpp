@@ -157,6 +157,14 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
   rewrite_cells(d, c, column);
 }
 
+// The shortest runs of one cell that an erase to the end, an erase in
+// place or a repeat can send in fewer bytes than their glyphs, for this
+// terminal: a shorter run always goes out as its glyphs.
+struct ShortestRuns {
+  int erase_to_end, erase, repeat;
+};
+ShortestRuns shortest;
+
 // An erase in place leaves the cursor where it was: the move on past the
 // erased cells costs about this many bytes more.
 constexpr size_t erase_move_on = 3;
@@ -180,7 +188,7 @@ const char* repeat_text(char (&text)[format_buffer_size], int run) {
 // the cells it covers, or 0 when it is not shorter than `literal`.
 int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
   if (screen.left + width != screen.columns || screen.cap.el == nullptr) return 0;
-  if (c < d.tail_of_row() || cost(screen.cap.el) >= literal) return 0;
+  if (c < d.tail_of_row() || literal < static_cast<size_t>(shortest.erase_to_end)) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   put(screen.cap.el);
@@ -191,7 +199,9 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
 // A run of this space erased in place; the cursor stays, and the next
 // change is a move on from here.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
-  if (run < 2 || screen.cap.ech == nullptr) return 0;
+  // A run of spaces shorter than the shortest one an erase wins is sent as
+  // it is, without weighing the erase.
+  if (run < shortest.erase || screen.cap.ech == nullptr) return 0;
   if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
@@ -228,17 +238,12 @@ int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t 
 // been (curses repeats none in UTF-8).
 int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Look& look) {
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
-  if (repeat <= 2 || screen.cap.rep == nullptr || g.length != 1) return 0;
+  // Most runs are a cell or two, told without a look at the shortest runs;
+  // one shorter than the shortest a repeat wins goes out as it is, unweighed.
+  if (repeat <= 2 || repeat < shortest.repeat || screen.cap.rep == nullptr || g.length != 1)
+    return 0;
   return send_repeat_of(d, c, column, repeat, g, look);
 }
-
-// The shortest runs of one cell that an erase to the end, an erase in
-// place or a repeat can send in fewer bytes than their glyphs, for this
-// terminal: a shorter run always goes out as its glyphs.
-struct ShortestRuns {
-  int erase_to_end, erase, repeat;
-};
-ShortestRuns shortest;
 
 // A run of `run` cells of glyph `g` in `look` that an erase or a repeat
 // might send for less: it is weighed one way after another.
@@ -252,7 +257,7 @@ bool may_go_shorter(const Glyph& g, bool erases, int run) {
 bool ready_in_pen(int row, int column, const Glyph& g, const Look& look) {
   return screen.cursor_known && screen.cursor_row == row && screen.cursor_column == column &&
          screen.pen_known && same_pen(look.pen, screen.pen) && in_current_set(g) &&
-         column + 1 < screen.columns && out.length + sizeof g.bytes <= Output::capacity;
+         column + 1 < screen.columns && out.length + sizeof g <= Output::capacity;
 }
 
 // The cells from `c` that go out as their glyphs: the run of one cell that
@@ -276,7 +281,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
   const bool erases = erase_shows(look);
   const bool as_spaces = screen.looks[attribute].sent_as_spaces;
   const int last = std::min(screen.columns - 1 - screen.left, width);
-  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph::bytes);
+  char* const room_end = out.bytes + Output::capacity - sizeof(Glyph);
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
@@ -287,7 +292,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
     const int end = c + glyph_run(d, c, h, erases, lone_space_erases);
     if (end == c) break;
     for (; c < end && c < last && to <= room_end; ++c) {
-      std::memcpy(to, h.bytes, sizeof h.bytes);  // four bytes, one store
+      std::memcpy(to, &h, sizeof h);  // four bytes, one store
       to += h.length;
     }
     if (c < end) break;  // the last column or the room reached inside the run
@@ -305,7 +310,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
 // already right.
 int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look) {
   if (!ready_in_pen(d.row, column, g, look)) return 0;
-  std::memcpy(out.bytes + out.length, g.bytes, sizeof g.bytes);  // four bytes, one store
+  std::memcpy(out.bytes + out.length, &g, sizeof g);  // four bytes, one store
   out.length += g.length;
   out.sgr_start = SIZE_MAX;
   const int first = c;

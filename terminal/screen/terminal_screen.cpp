@@ -35,8 +35,9 @@ Shape shape_of(const pc::CursorState& cursor) {
   return Shape::Underline;
 }
 
-void show_cursor(Shape shape) {
-  if (screen.visible == 1 && screen.shape == shape) return;  // as most keys leave it
+// The cursor shown, or its shape changed. Out of line: most keys leave
+// both as they are, and their lines then hold none of it.
+[[gnu::noinline]] void change_cursor(Shape shape) {
   const Capabilities& cap = screen.cap;
   if (cap.ss != nullptr) {
     if (screen.visible != 1) put(cap.cnorm);
@@ -52,6 +53,11 @@ void show_cursor(Shape shape) {
   }
   screen.shape = shape;
   screen.visible = 1;
+}
+
+void show_cursor(Shape shape) {
+  if (screen.visible == 1 && screen.shape == shape) return;  // as most keys leave it
+  change_cursor(shape);
 }
 
 // Without an alternate screen the program's picture would stay, the cursor

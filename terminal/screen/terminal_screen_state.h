@@ -38,14 +38,17 @@ struct Pen {
   bool bold = false, underline = false, reverse = false;
 };
 
-// What a byte of video memory is sent as.
-// Eight bytes, so that no glyph of the table straddles two lines.
-struct alignas(8) Glyph {
-  char bytes[4];
-  uint8_t length;
-  bool alternate;  // through the alternate character set
-  bool space;      // a plain space
+// What a byte of video memory is sent as: at most three bytes, as any
+// character of the PC's is in UTF-8. Four bytes, so that sixteen glyphs
+// share a line and a row's text touches fewer of them; the whole glyph is
+// stored as one, the bytes past its length overwritten by what follows.
+struct alignas(4) Glyph {
+  char bytes[3];
+  uint8_t length : 2;
+  bool alternate : 1;  // through the alternate character set
+  bool space : 1;      // a plain space
 };
+static_assert(sizeof(Glyph) == 4);
 
 // How an attribute looks: its pen, and whether its characters show at all.
 // Sixteen bytes, each inside a line.

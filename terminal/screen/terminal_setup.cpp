@@ -3,6 +3,7 @@
 // video memory is sent. Nothing is sent here.
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -12,6 +13,7 @@
 #include "terminal/screen/terminal_layout.h"
 #include "terminal/screen/terminal_moves.h"
 #include "terminal/screen/terminal_output.h"
+#include "terminal/screen/terminal_pen.h"
 #include "terminal/screen/terminal_rows.h"
 #include "terminal/screen/terminal_screen.h"
 #include "terminal/screen/terminal_screen_state.h"
@@ -47,7 +49,7 @@ void make_glyphs() {
     if (screen.utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
       std::string bytes;
       text::append_utf8(bytes, unicode);
-      std::memcpy(g.bytes, bytes.data(), bytes.size());
+      std::memcpy(g.bytes, bytes.data(), std::min(bytes.size(), sizeof g.bytes));
       g.length = static_cast<uint8_t>(bytes.size());
       g.space = g.length == 1 && g.bytes[0] == ' ';
       continue;
@@ -170,6 +172,7 @@ Adapter screen_start(int fd, bool colour_wanted, int rows, int columns) {
   formats_start();
   moves_start();
   rows_start();
+  pens_start();
   if (cap.setaf == nullptr || cap.setab == nullptr) cap.colours = -1;
 
   screen.utf8 = utf8_locale();
