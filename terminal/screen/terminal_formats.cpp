@@ -170,13 +170,6 @@ void formats_start() {
   // another: filled in here, not by terminfo (and the C library's
   // formatted print) each time.
   read_format(ss_format, cap.ss, 9);
-  // The sixteen colours an attribute can ask for, filled in now where
-  // terminfo must do it, rather than by it (and the C library's formatted
-  // print) at the first key to show each.
-  for (const Format* f : {&setaf_format, &setab_format})
-    if (f->source != nullptr && !f->plain)
-      for (int colour = 0; colour < 16 && colour < cap.colours; ++colour)
-        terminfo_text(*f, colour, 0);
 }
 
 void copy_format(char* slot, size_t size, const char* format, int first, int second) {

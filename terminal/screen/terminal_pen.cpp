@@ -49,8 +49,12 @@ void put_colour(const Parameters (&table)[table_colours], const Format& format, 
 
 }  // namespace
 
+// The colours the terminal has of the sixteen an attribute can ask for,
+// read now: where terminfo must fill a form in, it does so here rather than
+// (with the C library's formatted print) at the first key to show each.
 void pens_start() {
-  for (int colour = 0; colour < table_colours; ++colour) {
+  colour_parameters = {};
+  for (int colour = 0; colour < table_colours && colour < screen.cap.colours; ++colour) {
     read_parameters(colour_parameters.foreground[colour], setaf_format, colour);
     read_parameters(colour_parameters.background[colour], setab_format, colour);
   }
