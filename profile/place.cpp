@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -217,15 +218,30 @@ int settled_cause(const char* path, int cause) {
   return walk_to_place(path, again) == cause_planted_link ? cause_planted_link : cause;
 }
 
+namespace {
+
+// The file systems whose files are the kernel's settings and state, not
+// files a save may replace: most of them are mounted under /proc and /sys,
+// where a profile's name may lead. Configfs and the FUSE control file
+// system have no name in <linux/magic.h>. Every magic number is 32 bits,
+// whatever the width of the `long` that statfs gives it in.
+constexpr uint32_t configfs_magic = 0x62656570;
+constexpr uint32_t fusectl_magic = 0x65735543;
+constexpr uint32_t kernel_file_systems[] = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEBUGFS_MAGIC,  CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    SECURITYFS_MAGIC, TRACEFS_MAGIC,  BPF_FS_MAGIC,   SELINUX_MAGIC,      SMACK_MAGIC,
+    PSTOREFS_MAGIC,   EFIVARFS_MAGIC, configfs_magic, fusectl_magic,
+};
+
+}  // namespace
+
 int kernel_file_check(const ProfilePlace& place) {
   const int fd = place.file.is_open() ? place.file.get() : place.directory.get();
   long type = 0;
   if (profile_io::inspect_file_system(fd, type) != 0) return errno;
-  return type == PROC_SUPER_MAGIC || type == SYSFS_MAGIC || type == DEBUGFS_MAGIC ||
-                 type == CGROUP_SUPER_MAGIC || type == CGROUP2_SUPER_MAGIC ||
-                 type == SECURITYFS_MAGIC || type == TRACEFS_MAGIC || type == BPF_FS_MAGIC
-             ? cause_kernel_file
-             : 0;
+  for (const uint32_t kernel : kernel_file_systems)
+    if (static_cast<uint32_t>(type) == kernel) return cause_kernel_file;
+  return 0;
 }
 
 bool in_shared_directory(const ProfilePlace& place) {
