@@ -28,6 +28,7 @@
 #include "terminal/clock/terminal_clock.h"
 #include "terminal/input/terminal_input.h"
 #include "terminal/screen/terminal_screen.h"
+#include "terminal/syscall/terminal_syscall.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -272,9 +273,9 @@ AtHand read_keys(DecodedKeys& keys) {
   // Not on the stack, whose lines below it the decoding would then reach:
   // a key's read fills a few bytes of one line here.
   static char bytes[key_read_size];
-  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  const ssize_t got = sys::read(term.in_fd, bytes, sizeof bytes);
   if (got <= 0) [[unlikely]] {
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+    if (got == 0 || (got != -EINTR && got != -EAGAIN)) end_by(SIGHUP);
     return AtHand::taken;
   }
   key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "terminal/syscall/terminal_syscall.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
@@ -36,12 +37,12 @@ namespace {
 void flush() {
   size_t done = 0;
   while (done < out.length) {
-    const ssize_t written = write(out.fd, out.bytes + done, out.length - done);
-    if (written > 0) {
+    const ssize_t written = sys::write(out.fd, out.bytes + done, out.length - done);
+    if (written > 0) [[likely]] {
       done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
+    } else if (written == -EINTR) {
       continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (written == -EAGAIN || written == -EWOULDBLOCK) {
       if (!wait_writable()) break;
     } else {
       break;  // the terminal is gone; the input side notices
