@@ -237,21 +237,22 @@ void set_shell_modes() {
   }
 }
 
-// The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
-// ahead of the keys read before them; the others wait their turn. Inlined
-// where the keys are read: a function of its own costs a typed key a line.
-[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
-  for (size_t i = 0; i < keys.count; ++i) {
-    const DecodedKey& key = keys.keys[i];
-    if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
-      act_on_control(key);
-      continue;
-    }
-    if (screen_too_small()) [[unlikely]]
-      refuse_behind_notice();
-    else
-      push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
+// A key as it is decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once, ahead of
+// the keys read before them; the others wait their turn. Inlined where the
+// keys are read: a function of its own costs a typed key a line.
+[[gnu::always_inline]] inline void act_on(const DecodedKey& key) {
+  if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
+    act_on_control(key);
+    return;
   }
+  if (screen_too_small()) [[unlikely]]
+    refuse_behind_notice();
+  else
+    push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
+}
+
+[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
+  for (size_t i = 0; i < keys.count; ++i) act_on(keys.keys[i]);
 }
 
 // After a wait: whether the terminal may have more at hand. A read that
@@ -276,6 +277,11 @@ AtHand read_keys(DecodedKeys& keys) {
   const ssize_t got = sys::read(term.in_fd, bytes, sizeof bytes);
   if (got <= 0) [[unlikely]] {
     if (got == 0 || (got != -EINTR && got != -EAGAIN)) end_by(SIGHUP);
+    return AtHand::taken;
+  }
+  // A key typed alone, one byte nearly always, goes straight to the queue.
+  if (DecodedKey key; got == 1 && key_decoder_feed_one(term.keys, bytes[0], key)) [[likely]] {
+    act_on(key);
     return AtHand::taken;
   }
   key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,

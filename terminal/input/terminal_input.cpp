@@ -907,6 +907,13 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
   feed(decoder, bytes, count, time, out);
 }
 
+bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, DecodedKey& key) {
+  if (byte >= 0x80 || byte == esc || decoder.pending_length != 0 || decoder.discarding) [[unlikely]]
+    return false;
+  key = control_or_ascii(byte);
+  return true;
+}
+
 void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
                                MonotonicClock clock, DecodedKeys& out) {
   ReadTime time{0, clock};

@@ -140,6 +140,13 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
                       DecodedKeys& out);
 
+// A read of one byte, nearly every key typed, decoded without DecodedKeys:
+// when the byte is a whole key by itself (ASCII or a control, not ESC) and
+// nothing is pending or being swallowed, true and the key, as
+// key_decoder_feed gives it and with the decoder left as that leaves it.
+// False for any other byte or state: key_decoder_feed decides it.
+bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, DecodedKey& key);
+
 // key_decoder_feed for a caller that would read the clock for every read:
 // `clock` (monotonic microseconds) is asked only when the time matters, for
 // a key that waited from before or one the bytes leave cut, at most once a

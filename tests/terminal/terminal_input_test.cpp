@@ -624,6 +624,46 @@ TEST(TerminalInput, AFullReadAfterAWaitingEsc) {
   EXPECT_EQ(out.keys[key_read_size].bios, 0x1E61);
 }
 
+// The decoding of a read of one byte on its own must be the full decoder's
+// to the letter wherever it answers, and leave every byte it cannot decide
+// alone (a key begun, a sequence being swallowed, ESC, UTF-8) to it.
+TEST(TerminalInput, OneByteAloneDecodesAsTheFullDecoder) {
+  struct State {
+    const char* name;
+    std::string before;  // fed first, at t0
+    bool answers;        // whether a plain byte is decided alone
+  };
+  const State states[] = {
+      {"nothing pending", "", true},
+      {"after whole keys", "ab\x1b[A", true},
+      {"Esc waiting", "\x1b", false},
+      {"sequence begun", "\x1b[1;", false},
+      {"UTF-8 begun", "\xc3", false},
+      {"over-long sequence swallowed", "\x1b[" + std::string(40, '1'), false},
+  };
+  for (const State& state : states) {
+    KeyDecoder before = plain_decoder();
+    DecodedKeys out;
+    key_decoder_feed(before, state.before.data(), state.before.size(), t0, out);
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      const char as_char = static_cast<char>(byte);
+      SCOPED_TRACE(std::string(state.name) + ", byte " + std::to_string(b));
+      DecodedKey alone{KeyAction::Refuse, 0xBEEF, 77};
+      const bool answered = key_decoder_feed_one(before, byte, alone);
+      EXPECT_EQ(answered, state.answers && b < 0x80 && b != 0x1b);
+      if (!answered) continue;
+      KeyDecoder full = before;
+      key_decoder_feed(full, &as_char, 1, t0, out);
+      ASSERT_EQ(out.count, 1u);  // every byte it decides is a key
+      EXPECT_EQ(written(alone), written(out.keys[0]));
+      EXPECT_EQ(alone.style, out.keys[0].style);
+      EXPECT_EQ(full.pending_length, before.pending_length);
+      EXPECT_EQ(full.discarding, before.discarding);
+    }
+  }
+}
+
 // A terminal of ISO 8859-1, whose bytes from 80h up are characters of
 // their own, no UTF-8.
 char32_t latin1(unsigned char byte) {
