@@ -720,6 +720,30 @@ const char* odd_terminal(const char* name) {
   return nullptr;
 }
 
+// A terminal whose entry gives the plainest forms of the cursor keys and
+// F1 to F4 to other keys, or begins a longer string of its own with one.
+const char* reassigning_terminal(const char* name) {
+  if (std::strcmp(name, "kf5") == 0) return "\x1bOP";    // F1's SS3 form
+  if (std::strcmp(name, "khome") == 0) return "\x1b[B";  // Down's CSI form
+  if (std::strcmp(name, "kf6") == 0) return "\x1bOAz";   // Up's SS3 form, and more
+  if (std::strcmp(name, "kend") == 0) return "\x1b[Dx";  // Left's CSI form, and more
+  return nullptr;
+}
+
+TEST(TerminalInput, TheEntrysStringsOverrideThePlainestForms) {
+  const KeyDecoder decoder = key_decoder_new(reassigning_terminal, default_escape_delay_ms);
+  EXPECT_EQ(decoder.table.count, 4u);
+  const Case forms[] = {
+      {"\x1bOP", {0x3F00}},          {"\x1bOPx", {0x3F00, 0x2D78}},
+      {"\x1b[B", {0x4700}},          {"\x1b[B\x1b[B", {0x4700, 0x4700}},
+      {"\x1bOAz", {0x4000}},         {"\x1b[Dx", {0x4F00}},
+      {"\x1bOA", {0x4800}},          {"\x1b[D", {0x4B00}},  // whole keys of the common forms
+      {"\x1bOAy", {0x4800, 0x1579}}, {"\x1b[Dy", {0x4B00, 0x1579}},
+      {"\x1bOQ", {0x3C00}},          {"\x1b[A", {0x4800}},  // forms the entry leaves alone
+  };
+  for (const Case& c : forms) EXPECT_EQ(decode(decoder, c.bytes), c.keys) << shown(c.bytes);
+}
+
 TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
   const KeyDecoder decoder = key_decoder_new(odd_terminal, default_escape_delay_ms);
   // Rows for the strings of its own; the common forms need none.
