@@ -236,8 +236,13 @@ DecodedKey ascii_key(unsigned char c) {
 [[gnu::always_inline]] inline DecodedKey control_or_ascii(unsigned char c) {
   // The printable characters and Backspace, nearly every key typed, before
   // the controls.
-  if (c > ctrl_z) [[likely]]
-    return c == del ? DecodedKey{KeyAction::Bios, backspace_key} : ascii_key(c);
+  if (c > ctrl_z) [[likely]] {
+    // The characters in line, Backspace a jump away: it is typed less
+    // often than they are.
+    if (c == del) [[unlikely]]
+      return {KeyAction::Bios, backspace_key};
+    return ascii_key(c);
+  }
   switch (c) {
     case ctrl_c:
       return {KeyAction::Interrupt, 0};
