@@ -279,8 +279,13 @@ AtHand read_keys(DecodedKeys& keys) {
     if (got == 0 || (got != -EINTR && got != -EAGAIN)) end_by(SIGHUP);
     return AtHand::taken;
   }
-  // A key typed alone, one byte nearly always, goes straight to the queue.
+  // A key typed alone, nearly always one byte or a cursor key's three, goes
+  // straight to the queue.
   if (DecodedKey key; got == 1 && key_decoder_feed_one(term.keys, bytes[0], key)) [[likely]] {
+    act_on(key);
+    return AtHand::taken;
+  }
+  if (DecodedKey key; got == 3 && key_decoder_feed_three(term.keys, bytes, key)) {
     act_on(key);
     return AtHand::taken;
   }

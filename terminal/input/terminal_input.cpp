@@ -937,6 +937,16 @@ bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, Decoded
   return true;
 }
 
+bool key_decoder_feed_three(const KeyDecoder& decoder, const char* bytes, DecodedKey& key) {
+  if (decoder.pending_length != 0 || decoder.discarding) [[unlikely]]
+    return false;
+  const int letter =
+      plain_letter_key(decoder.table, reinterpret_cast<const unsigned char*>(bytes), 3);
+  if (letter < 0) return false;
+  key = key_of({letter, plain});
+  return true;
+}
+
 void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,
                                MonotonicClock clock, DecodedKeys& out) {
   ReadTime time{0, clock};

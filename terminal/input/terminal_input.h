@@ -147,6 +147,11 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
 // False for any other byte or state: key_decoder_feed decides it.
 bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, DecodedKey& key);
 
+// The same for a read of three bytes, the plainest form of a cursor key,
+// Home, End or F1 to F4 (ESC [ or ESC O and its letter), as nearly every
+// such key comes, when no string of the terminfo entry claims it.
+bool key_decoder_feed_three(const KeyDecoder& decoder, const char* bytes, DecodedKey& key);
+
 // key_decoder_feed for a caller that would read the clock for every read:
 // `clock` (monotonic microseconds) is asked only when the time matters, for
 // a key that waited from before or one the bytes leave cut, at most once a

@@ -624,46 +624,6 @@ TEST(TerminalInput, AFullReadAfterAWaitingEsc) {
   EXPECT_EQ(out.keys[key_read_size].bios, 0x1E61);
 }
 
-// The decoding of a read of one byte on its own must be the full decoder's
-// to the letter wherever it answers, and leave every byte it cannot decide
-// alone (a key begun, a sequence being swallowed, ESC, UTF-8) to it.
-TEST(TerminalInput, OneByteAloneDecodesAsTheFullDecoder) {
-  struct State {
-    const char* name;
-    std::string before;  // fed first, at t0
-    bool answers;        // whether a plain byte is decided alone
-  };
-  const State states[] = {
-      {"nothing pending", "", true},
-      {"after whole keys", "ab\x1b[A", true},
-      {"Esc waiting", "\x1b", false},
-      {"sequence begun", "\x1b[1;", false},
-      {"UTF-8 begun", "\xc3", false},
-      {"over-long sequence swallowed", "\x1b[" + std::string(40, '1'), false},
-  };
-  for (const State& state : states) {
-    KeyDecoder before = plain_decoder();
-    DecodedKeys out;
-    key_decoder_feed(before, state.before.data(), state.before.size(), t0, out);
-    for (int b = 0; b < 256; ++b) {
-      const auto byte = static_cast<unsigned char>(b);
-      const char as_char = static_cast<char>(byte);
-      SCOPED_TRACE(std::string(state.name) + ", byte " + std::to_string(b));
-      DecodedKey alone{KeyAction::Refuse, 0xBEEF, 77};
-      const bool answered = key_decoder_feed_one(before, byte, alone);
-      EXPECT_EQ(answered, state.answers && b < 0x80 && b != 0x1b);
-      if (!answered) continue;
-      KeyDecoder full = before;
-      key_decoder_feed(full, &as_char, 1, t0, out);
-      ASSERT_EQ(out.count, 1u);  // every byte it decides is a key
-      EXPECT_EQ(written(alone), written(out.keys[0]));
-      EXPECT_EQ(alone.style, out.keys[0].style);
-      EXPECT_EQ(full.pending_length, before.pending_length);
-      EXPECT_EQ(full.discarding, before.discarding);
-    }
-  }
-}
-
 // A terminal of ISO 8859-1, whose bytes from 80h up are characters of
 // their own, no UTF-8.
 char32_t latin1(unsigned char byte) {
@@ -742,6 +702,66 @@ TEST(TerminalInput, TheEntrysStringsOverrideThePlainestForms) {
       {"\x1bOQ", {0x3C00}},          {"\x1b[A", {0x4800}},  // forms the entry leaves alone
   };
   for (const Case& c : forms) EXPECT_EQ(decode(decoder, c.bytes), c.keys) << shown(c.bytes);
+}
+
+// The decoding of a read of one whole key on its own (one byte, or the
+// three of a cursor key's plainest form) must be the full decoder's to the
+// letter wherever it answers, and leave every read it cannot decide alone
+// (a key begun or being swallowed before it, ESC, UTF-8, a string of the
+// entry's own) to it.
+bool feed_whole(const KeyDecoder& decoder, const std::string& read, DecodedKey& key) {
+  if (read.size() == 1)
+    return key_decoder_feed_one(decoder, static_cast<unsigned char>(read[0]), key);
+  return key_decoder_feed_three(decoder, read.data(), key);
+}
+
+TEST(TerminalInput, AWholeKeyAloneDecodesAsTheFullDecoder) {
+  std::vector<std::string> reads;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    reads.push_back(std::string(1, c));
+    reads.push_back(std::string("\x1b[") + c);
+    reads.push_back(std::string("\x1bO") + c);
+    reads.push_back(std::string("a\x1b") + c);
+  }
+  struct State {
+    const char* name;
+    TerminfoLookup terminal;
+    std::string before;  // fed first, at t0
+    size_t answers;      // how many of the reads it decides alone
+  };
+  // ASCII and the controls but ESC, and the ten letters of the plainest
+  // forms after each of their two beginnings, less what the entry claims.
+  const size_t all = 127 + 2 * 10;
+  const State states[] = {
+      {"nothing pending", nullptr, "", all},
+      {"after whole keys", nullptr, "ab\x1b[A", all},
+      {"Esc waiting", nullptr, "\x1b", 0},
+      {"sequence begun", nullptr, "\x1b[1;", 0},
+      {"UTF-8 begun", nullptr, "\xc3", 0},
+      {"over-long sequence swallowed", nullptr, "\x1b[" + std::string(40, '1'), 0},
+      {"strings of the entry's own", reassigning_terminal, "", all - 2},
+  };
+  for (const State& state : states) {
+    KeyDecoder before = key_decoder_new(state.terminal, default_escape_delay_ms);
+    DecodedKeys out;
+    key_decoder_feed(before, state.before.data(), state.before.size(), t0, out);
+    size_t answered = 0;
+    for (const std::string& read : reads) {
+      SCOPED_TRACE(std::string(state.name) + ", " + shown(read.c_str()));
+      DecodedKey alone{KeyAction::Refuse, 0xBEEF, 77};
+      if (!feed_whole(before, read, alone)) continue;
+      ++answered;
+      KeyDecoder full = before;
+      key_decoder_feed(full, read.data(), read.size(), t0, out);
+      ASSERT_EQ(out.count, 1u);  // every read it decides is one key
+      EXPECT_EQ(written(alone), written(out.keys[0]));
+      EXPECT_EQ(alone.style, out.keys[0].style);
+      EXPECT_EQ(full.pending_length, before.pending_length);
+      EXPECT_EQ(full.discarding, before.discarding);
+    }
+    EXPECT_EQ(answered, state.answers) << state.name;
+  }
 }
 
 TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
