@@ -60,7 +60,7 @@ void run_undos() {
 }
 
 // What a key needs, in the first line: the descriptors a wait watches, the
-// queue's place and the decoder's own state, whose table follows.
+// queue's place, and the decoder's own state up to its table's strings.
 struct alignas(64) Terminal {
   int in_fd = STDIN_FILENO;
   Adapter adapter = Adapter::Mono;
@@ -84,7 +84,9 @@ struct alignas(64) Terminal {
   ClockReadings readings;
 };
 Terminal term;
-static_assert(offsetof(Terminal, keys) + offsetof(KeyDecoder, pending) <= 64,
+constexpr size_t key_state_end =
+    offsetof(Terminal, keys) + offsetof(KeyDecoder, table) + offsetof(KeyTable, entries);
+static_assert(key_state_end <= 64,
               "what a key reads of the backend and the decoder fills one line");
 
 // Room for a long paste: only beyond it do keys wait in the terminal, and a

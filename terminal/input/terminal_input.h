@@ -95,15 +95,17 @@ struct DecodedKeys {
 // start of a key that has not fully arrived (a lone ESC, an escape sequence
 // or a UTF-8 character cut by the read) with the time it came.
 struct KeyDecoder {
-  // What every key looks at first, together; the table after it.
+  // What every key looks at first, together: whether a key has begun or
+  // is being swallowed, and (a cursor key) how many strings the table has.
+  // What only a key cut by a read or beyond ASCII needs comes after.
   size_t pending_length = 0;
+  bool discarding = false;  // inside an over-long sequence, swallowed to its end
+  KeyTable table;
   int64_t pending_since_us = 0;
-  bool discarding = false;             // inside an over-long sequence, swallowed to its end
   ByteCharset byte_charset = nullptr;  // see key_decoder_new
   int64_t escape_delay_us = int64_t{default_escape_delay_ms} * 1000;
   static constexpr size_t max_pending = 32;
   unsigned char pending[max_pending] = {};
-  KeyTable table;
 };
 
 // A decoder for one terminal: its terminfo strings (nullptr: none), the
