@@ -53,7 +53,7 @@ namespace {
 }  // namespace
 
 void flush() {
-  if (out.length > 0) {
+  if (out.length > 0) [[likely]] {
     const ssize_t written = sys::write(out.fd, out.bytes, out.length);
     if (written != static_cast<ssize_t>(out.length)) [[unlikely]]
       write_rest(written);
