@@ -28,6 +28,7 @@
 #include "terminal/clock/terminal_clock.h"
 #include "terminal/input/terminal_input.h"
 #include "terminal/screen/terminal_screen.h"
+#include "terminal/syscall/terminal_syscall.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -59,7 +60,7 @@ void run_undos() {
 }
 
 // What a key needs, in the first line: the descriptors a wait watches, the
-// queue's place and the decoder's own state, whose table follows.
+// queue's place, and the decoder's own state up to its table's strings.
 struct alignas(64) Terminal {
   int in_fd = STDIN_FILENO;
   Adapter adapter = Adapter::Mono;
@@ -83,7 +84,9 @@ struct alignas(64) Terminal {
   ClockReadings readings;
 };
 Terminal term;
-static_assert(offsetof(Terminal, keys) + offsetof(KeyDecoder, pending) <= 64,
+constexpr size_t key_state_end =
+    offsetof(Terminal, keys) + offsetof(KeyDecoder, table) + offsetof(KeyTable, entries);
+static_assert(key_state_end <= 64,
               "what a key reads of the backend and the decoder fills one line");
 
 // Room for a long paste: only beyond it do keys wait in the terminal, and a
@@ -236,21 +239,22 @@ void set_shell_modes() {
   }
 }
 
-// The keys as they are decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once,
-// ahead of the keys read before them; the others wait their turn. Inlined
-// where the keys are read: a function of its own costs a typed key a line.
-[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
-  for (size_t i = 0; i < keys.count; ++i) {
-    const DecodedKey& key = keys.keys[i];
-    if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
-      act_on_control(key);
-      continue;
-    }
-    if (screen_too_small()) [[unlikely]]
-      refuse_behind_notice();
-    else
-      push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
+// A key as it is decoded: Ctrl-C, Ctrl-Z and Ctrl-L act at once, ahead of
+// the keys read before them; the others wait their turn. Inlined where the
+// keys are read: a function of its own costs a typed key a line.
+[[gnu::always_inline]] inline void act_on(const DecodedKey& key) {
+  if (key.action != KeyAction::Bios && key.action != KeyAction::Refuse) [[unlikely]] {
+    act_on_control(key);
+    return;
   }
+  if (screen_too_small()) [[unlikely]]
+    refuse_behind_notice();
+  else
+    push_key(key.action == KeyAction::Bios ? key.bios : refused_key);
+}
+
+[[gnu::always_inline]] inline void act_on(const DecodedKeys& keys) {
+  for (size_t i = 0; i < keys.count; ++i) act_on(keys.keys[i]);
 }
 
 // After a wait: whether the terminal may have more at hand. A read that
@@ -272,9 +276,19 @@ AtHand read_keys(DecodedKeys& keys) {
   // Not on the stack, whose lines below it the decoding would then reach:
   // a key's read fills a few bytes of one line here.
   static char bytes[key_read_size];
-  const ssize_t got = read(term.in_fd, bytes, sizeof bytes);
+  const ssize_t got = sys::read(term.in_fd, bytes, sizeof bytes);
   if (got <= 0) [[unlikely]] {
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_by(SIGHUP);
+    if (got == 0 || (got != -EINTR && got != -EAGAIN)) end_by(SIGHUP);
+    return AtHand::taken;
+  }
+  // A key typed alone, nearly always one byte or a cursor key's three, goes
+  // straight to the queue.
+  if (DecodedKey key; got == 1 && key_decoder_feed_one(term.keys, bytes[0], key)) [[likely]] {
+    act_on(key);
+    return AtHand::taken;
+  }
+  if (DecodedKey key; got == 3 && key_decoder_feed_three(term.keys, bytes, key)) {
+    act_on(key);
     return AtHand::taken;
   }
   key_decoder_feed_by_clock(term.keys, bytes, static_cast<size_t>(got), monotonic_microseconds,

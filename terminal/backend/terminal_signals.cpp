@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "terminal/backend/terminal_capture.h"
+#include "terminal/syscall/terminal_syscall.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal {
@@ -143,9 +144,9 @@ WaitResult wait_for_input(int fd, const int (&captured)[captured_streams],
     timeout = timespec_of(timeout_microseconds);
     limit = &timeout;
   }
-  const int ready = ppoll(fds, std::size(fds), limit, &state.wait_mask);
+  const int ready = sys::ppoll(fds, std::size(fds), limit, &state.wait_mask);
   if (ready < 0) [[unlikely]]
-    return errno == EINTR ? WaitResult::Signal : WaitResult::Gone;
+    return ready == -EINTR ? WaitResult::Signal : WaitResult::Gone;
   if (ready == 0) return WaitResult::Timeout;
   // Bytes still to be read come first; the end of the input is a read of
   // nothing, which the caller sees.

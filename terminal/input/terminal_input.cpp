@@ -236,8 +236,13 @@ DecodedKey ascii_key(unsigned char c) {
 [[gnu::always_inline]] inline DecodedKey control_or_ascii(unsigned char c) {
   // The printable characters and Backspace, nearly every key typed, before
   // the controls.
-  if (c > ctrl_z) [[likely]]
-    return c == del ? DecodedKey{KeyAction::Bios, backspace_key} : ascii_key(c);
+  if (c > ctrl_z) [[likely]] {
+    // The characters in line, Backspace a jump away: it is typed less
+    // often than they are.
+    if (c == del) [[unlikely]]
+      return {KeyAction::Bios, backspace_key};
+    return ascii_key(c);
+  }
   switch (c) {
     case ctrl_c:
       return {KeyAction::Interrupt, 0};
@@ -675,11 +680,29 @@ void emit(DecodedKeys& out, DecodedKey key) {
   if (out.count < std::size(out.keys)) out.keys[out.count++] = key;
 }
 
+// The plainest form of the cursor keys, Home, End and F1 to F4, "ESC [ A"
+// or "ESC O A", as nearly every such key comes: its key, read here in a few
+// lines ahead of the general parse, which reads it the same way; -1 for
+// anything else, and for bytes that one of the terminfo entry's own
+// strings, which come first, begins.
+[[gnu::always_inline]] inline int plain_letter_key(const KeyTable& table, const unsigned char* p,
+                                                   size_t n) {
+  if (n < 3 || p[0] != esc || (p[1] != '[' && p[1] != 'O')) return -1;
+  const int letter = key_of_letter(p[2]);
+  if (letter < 0 || match_table(table, p, n).entry != nullptr) [[unlikely]]
+    return -1;
+  return letter;
+}
+
 // The key at the front, handed out: the bytes it took, or 0 while it may be
 // the start of a longer key. Out of line, so that the decoding of a typed
 // character or control, which needs none of it, stays in few lines.
 [[gnu::noinline]] size_t decode_longer(KeyDecoder& d, const unsigned char* p, size_t n, bool final,
                                        DecodedKeys& out) {
+  if (const int letter = plain_letter_key(d.table, p, n); letter >= 0) [[likely]] {
+    emit(out, key_of({letter, plain}));
+    return 3;
+  }
   const Step step = decode_one(d, p, n, final);
   if (step.kind == Step::NeedMore) return 0;
   if (step.kind == Step::TooLong) d.discarding = true;
@@ -905,6 +928,23 @@ void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int6
                       DecodedKeys& out) {
   ReadTime time{now_us, nullptr};
   feed(decoder, bytes, count, time, out);
+}
+
+bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, DecodedKey& key) {
+  if (byte >= 0x80 || byte == esc || decoder.pending_length != 0 || decoder.discarding) [[unlikely]]
+    return false;
+  key = control_or_ascii(byte);
+  return true;
+}
+
+bool key_decoder_feed_three(const KeyDecoder& decoder, const char* bytes, DecodedKey& key) {
+  if (decoder.pending_length != 0 || decoder.discarding) [[unlikely]]
+    return false;
+  const int letter =
+      plain_letter_key(decoder.table, reinterpret_cast<const unsigned char*>(bytes), 3);
+  if (letter < 0) return false;
+  key = key_of({letter, plain});
+  return true;
 }
 
 void key_decoder_feed_by_clock(KeyDecoder& decoder, const char* bytes, size_t count,

@@ -95,15 +95,17 @@ struct DecodedKeys {
 // start of a key that has not fully arrived (a lone ESC, an escape sequence
 // or a UTF-8 character cut by the read) with the time it came.
 struct KeyDecoder {
-  // What every key looks at first, together; the table after it.
+  // What every key looks at first, together: whether a key has begun or
+  // is being swallowed, and (a cursor key) how many strings the table has.
+  // What only a key cut by a read or beyond ASCII needs comes after.
   size_t pending_length = 0;
+  bool discarding = false;  // inside an over-long sequence, swallowed to its end
+  KeyTable table;
   int64_t pending_since_us = 0;
-  bool discarding = false;             // inside an over-long sequence, swallowed to its end
   ByteCharset byte_charset = nullptr;  // see key_decoder_new
   int64_t escape_delay_us = int64_t{default_escape_delay_ms} * 1000;
   static constexpr size_t max_pending = 32;
   unsigned char pending[max_pending] = {};
-  KeyTable table;
 };
 
 // A decoder for one terminal: its terminfo strings (nullptr: none), the
@@ -139,6 +141,18 @@ KeyDecoder key_decoder_new(TerminfoLookup lookup, int escape_delay_ms,
 //   and the new bytes are keys of their own.
 void key_decoder_feed(KeyDecoder& decoder, const char* bytes, size_t count, int64_t now_us,
                       DecodedKeys& out);
+
+// A read of one byte, nearly every key typed, decoded without DecodedKeys:
+// when the byte is a whole key by itself (ASCII or a control, not ESC) and
+// nothing is pending or being swallowed, true and the key, as
+// key_decoder_feed gives it and with the decoder left as that leaves it.
+// False for any other byte or state: key_decoder_feed decides it.
+bool key_decoder_feed_one(const KeyDecoder& decoder, unsigned char byte, DecodedKey& key);
+
+// The same for a read of three bytes, the plainest form of a cursor key,
+// Home, End or F1 to F4 (ESC [ or ESC O and its letter), as nearly every
+// such key comes, when no string of the terminfo entry claims it.
+bool key_decoder_feed_three(const KeyDecoder& decoder, const char* bytes, DecodedKey& key);
 
 // key_decoder_feed for a caller that would read the clock for every read:
 // `clock` (monotonic microseconds) is asked only when the time matters, for

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "terminal/syscall/terminal_syscall.h"
 #include "terminal/terminfo/terminal_terminfo.h"
 
 namespace pc::terminal::render {
@@ -31,21 +32,31 @@ namespace {
   return poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
+// What the first write of an update left: the rest after a short write,
+// or the write again after a signal or while a slow terminal catches up.
+// Rare, and so out of line: the lines an update runs hold its one write.
+[[gnu::cold, gnu::noinline]] void write_rest(ssize_t written) {
+  size_t done = 0;
+  for (;;) {
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      if (done >= out.length) return;
+    } else if (written == -EAGAIN || written == -EWOULDBLOCK) {
+      if (!wait_writable()) return;
+    } else if (written != -EINTR) {
+      return;  // the terminal is gone; the input side notices
+    }
+    written = sys::write(out.fd, out.bytes + done, out.length - done);
+  }
+}
+
 }  // namespace
 
 void flush() {
-  size_t done = 0;
-  while (done < out.length) {
-    const ssize_t written = write(out.fd, out.bytes + done, out.length - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait_writable()) break;
-    } else {
-      break;  // the terminal is gone; the input side notices
-    }
+  if (out.length > 0) [[likely]] {
+    const ssize_t written = sys::write(out.fd, out.bytes, out.length);
+    if (written != static_cast<ssize_t>(out.length)) [[unlikely]]
+      write_rest(written);
   }
   out.length = 0;
   out.sgr_start = SIZE_MAX;

@@ -680,6 +680,90 @@ const char* odd_terminal(const char* name) {
   return nullptr;
 }
 
+// A terminal whose entry gives the plainest forms of the cursor keys and
+// F1 to F4 to other keys, or begins a longer string of its own with one.
+const char* reassigning_terminal(const char* name) {
+  if (std::strcmp(name, "kf5") == 0) return "\x1bOP";    // F1's SS3 form
+  if (std::strcmp(name, "khome") == 0) return "\x1b[B";  // Down's CSI form
+  if (std::strcmp(name, "kf6") == 0) return "\x1bOAz";   // Up's SS3 form, and more
+  if (std::strcmp(name, "kend") == 0) return "\x1b[Dx";  // Left's CSI form, and more
+  return nullptr;
+}
+
+TEST(TerminalInput, TheEntrysStringsOverrideThePlainestForms) {
+  const KeyDecoder decoder = key_decoder_new(reassigning_terminal, default_escape_delay_ms);
+  EXPECT_EQ(decoder.table.count, 4u);
+  const Case forms[] = {
+      {"\x1bOP", {0x3F00}},          {"\x1bOPx", {0x3F00, 0x2D78}},
+      {"\x1b[B", {0x4700}},          {"\x1b[B\x1b[B", {0x4700, 0x4700}},
+      {"\x1bOAz", {0x4000}},         {"\x1b[Dx", {0x4F00}},
+      {"\x1bOA", {0x4800}},          {"\x1b[D", {0x4B00}},  // whole keys of the common forms
+      {"\x1bOAy", {0x4800, 0x1579}}, {"\x1b[Dy", {0x4B00, 0x1579}},
+      {"\x1bOQ", {0x3C00}},          {"\x1b[A", {0x4800}},  // forms the entry leaves alone
+  };
+  for (const Case& c : forms) EXPECT_EQ(decode(decoder, c.bytes), c.keys) << shown(c.bytes);
+}
+
+// The decoding of a read of one whole key on its own (one byte, or the
+// three of a cursor key's plainest form) must be the full decoder's to the
+// letter wherever it answers, and leave every read it cannot decide alone
+// (a key begun or being swallowed before it, ESC, UTF-8, a string of the
+// entry's own) to it.
+bool feed_whole(const KeyDecoder& decoder, const std::string& read, DecodedKey& key) {
+  if (read.size() == 1)
+    return key_decoder_feed_one(decoder, static_cast<unsigned char>(read[0]), key);
+  return key_decoder_feed_three(decoder, read.data(), key);
+}
+
+TEST(TerminalInput, AWholeKeyAloneDecodesAsTheFullDecoder) {
+  std::vector<std::string> reads;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    reads.push_back(std::string(1, c));
+    reads.push_back(std::string("\x1b[") + c);
+    reads.push_back(std::string("\x1bO") + c);
+    reads.push_back(std::string("a\x1b") + c);
+  }
+  struct State {
+    const char* name;
+    TerminfoLookup terminal;
+    std::string before;  // fed first, at t0
+    size_t answers;      // how many of the reads it decides alone
+  };
+  // ASCII and the controls but ESC, and the ten letters of the plainest
+  // forms after each of their two beginnings, less what the entry claims.
+  const size_t all = 127 + 2 * 10;
+  const State states[] = {
+      {"nothing pending", nullptr, "", all},
+      {"after whole keys", nullptr, "ab\x1b[A", all},
+      {"Esc waiting", nullptr, "\x1b", 0},
+      {"sequence begun", nullptr, "\x1b[1;", 0},
+      {"UTF-8 begun", nullptr, "\xc3", 0},
+      {"over-long sequence swallowed", nullptr, "\x1b[" + std::string(40, '1'), 0},
+      {"strings of the entry's own", reassigning_terminal, "", all - 2},
+  };
+  for (const State& state : states) {
+    KeyDecoder before = key_decoder_new(state.terminal, default_escape_delay_ms);
+    DecodedKeys out;
+    key_decoder_feed(before, state.before.data(), state.before.size(), t0, out);
+    size_t answered = 0;
+    for (const std::string& read : reads) {
+      SCOPED_TRACE(std::string(state.name) + ", " + shown(read.c_str()));
+      DecodedKey alone{KeyAction::Refuse, 0xBEEF, 77};
+      if (!feed_whole(before, read, alone)) continue;
+      ++answered;
+      KeyDecoder full = before;
+      key_decoder_feed(full, read.data(), read.size(), t0, out);
+      ASSERT_EQ(out.count, 1u);  // every read it decides is one key
+      EXPECT_EQ(written(alone), written(out.keys[0]));
+      EXPECT_EQ(alone.style, out.keys[0].style);
+      EXPECT_EQ(full.pending_length, before.pending_length);
+      EXPECT_EQ(full.discarding, before.discarding);
+    }
+    EXPECT_EQ(answered, state.answers) << state.name;
+  }
+}
+
 TEST(TerminalInput, TheTerminfoEntrysOwnStringsComeFirst) {
   const KeyDecoder decoder = key_decoder_new(odd_terminal, default_escape_delay_ms);
   // Rows for the strings of its own; the common forms need none.
