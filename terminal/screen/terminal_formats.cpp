@@ -179,6 +179,16 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   slot[length] = 0;
 }
 
+FormWeight weight_of(const Format& f) {
+  FormWeight w;
+  if (f.source == nullptr) return w;
+  w.form = f.plain ? FormWeight::Plain : FormWeight::Terminfo;
+  w.increment = f.increment;
+  w.literal_length = f.literal_length;
+  for (uint8_t i = 0; i < f.uses; ++i) ++w.uses[f.used[i] - 1];
+  return w;
+}
+
 size_t format_cost_terminfo(const Format& f, int first, int second) {
   return terminfo_text(f, first, second).length;
 }

@@ -69,6 +69,26 @@ inline size_t format_cost(const Format& f, int first, int second = 0) {
   return length;
 }
 
+// What weighing a form reads of it, in six bytes: the weights of all the
+// moves then share one line, and a form's own is read only to fill it in.
+struct FormWeight {
+  enum : uint8_t { Absent, Plain, Terminfo } form = Absent;
+  bool increment = false;
+  uint8_t literal_length = 0;
+  uint8_t uses[2] = {};  // how often the first and the second parameter are shown
+};
+FormWeight weight_of(const Format& format);
+
+// format_cost by the weight: `format` is read only where terminfo formats it.
+inline size_t weight_cost(const FormWeight& w, const Format& format, int first, int second = 0) {
+  if (w.form == FormWeight::Absent || first < 0 || second < 0) return SIZE_MAX / 4;
+  if (w.form != FormWeight::Plain) [[unlikely]]
+    return format_cost_terminfo(format, first, second);
+  const unsigned increment = w.increment ? 1 : 0;
+  return w.literal_length + w.uses[0] * format_digits(static_cast<unsigned>(first) + increment) +
+         w.uses[1] * format_digits(static_cast<unsigned>(second) + increment);
+}
+
 // The capability filled in, into the output.
 void format_put(const Format& format, int first, int second = 0);
 
