@@ -11,15 +11,18 @@ namespace {
 // A colour's rendition as the parameters of a plain SGR ("31" of
 // "ESC [ 31 m"), which every common terminal's is: a change of pen joins
 // them to the sequence before without looking at a text. Length 0 where the
-// terminal's text is anything else, which goes through the formats.
+// terminal's text is anything else, or longer than the "3x", "9x" and "10x"
+// of the sixteen colours of common terminals: those go through the formats.
+// Four bytes, so that each table is a line.
 struct Parameters {
   uint8_t length;
-  char text[7];
+  char text[3];
 };
 constexpr int table_colours = 16;  // the colours an attribute asks for
 struct alignas(64) ColourParameters {
   Parameters foreground[table_colours], background[table_colours];
 };
+static_assert(sizeof(ColourParameters) == 128);
 ColourParameters colour_parameters;
 
 void read_parameters(Parameters& p, const Format& format, int colour) {
