@@ -18,21 +18,26 @@ namespace pc::terminal::render {
 // erase or a repeat sends for less. The texts are read only for what is
 // sent.
 struct alignas(64) Weights {
-  FormWeight cup, hpa, vpa, cuf, cub;
+  // The pieces of moves by their places below; the first place of each is
+  // no piece at all.
+  enum Form : uint8_t { no_form, cup, hpa, vpa, cuf, cub, forms };
+  enum Fixed : uint8_t { no_fixed, home, cuf1, cub1, cr, cud1, cuu1, fixed_moves };
+  FormWeight form[forms];
   // The moves without parameters, `no_move` where the terminal lacks one.
   static constexpr uint16_t no_move = UINT16_MAX;
-  uint16_t home, cuf1, cub1, cr, cud1, cuu1;
+  uint16_t fixed[fixed_moves];
   // The shortest runs of one cell that an erase to the end, an erase in
   // place or a repeat can send in fewer bytes than their glyphs, for this
   // terminal: a shorter run always goes out as its glyphs.
   int erase_to_end, erase, repeat;
 };
-static_assert(sizeof(Weights) == 64);
+static_assert(sizeof(Weights) <= 64);
 extern Weights weights;
 
 // What a move is made of: a fixed capability, a form filled in, or one of
 // each. Its pieces are found from the kind and the cell only for the move
-// sent, so weighing a candidate writes three values, not its pieces.
+// sent, so weighing a candidate writes three values, not its pieces. In the
+// order the candidates are weighed.
 enum class MoveKind : uint8_t {
   Home,
   Cup,
