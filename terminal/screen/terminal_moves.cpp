@@ -19,9 +19,8 @@ uint16_t length_of(const char* text) {
   return static_cast<uint16_t>(std::min<size_t>(std::strlen(text), Weights::no_move - 1));
 }
 
-// A form's length, out of line: weighed for most candidates, so once in
-// the code rather than at each of them.
-[[gnu::noinline]] size_t weigh(Weights::Form form, int first, int second) {
+// A form's length; the form itself is read only where terminfo formats it.
+size_t weigh(Weights::Form form, int first, int second) {
   static const Format* const formats[] = {nullptr,     &cup_format, &hpa_format,
                                           &vpa_format, &cuf_format, &cub_format};
   return weight_cost(weights.form[form], *formats[form], first, second);
