@@ -140,13 +140,16 @@ size_t fill_plain(const Format& f, char* buffer, int first, int second) {
       length += piece.length;
       continue;
     }
+    // The digits from the last, then turned round: one short loop for any
+    // value, where counting them first would be a search of its own.
     unsigned value = format_value(f, piece.parameter, first, second);
-    const size_t n = format_digits(value);
-    for (size_t k = n; k > 0; --k) {
-      buffer[length + k - 1] = static_cast<char>('0' + value % 10);
+    char digits[10];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
       value /= 10;
-    }
-    length += n;
+    } while (value > 0);
+    while (n > 0) buffer[length++] = digits[--n];
   }
   return length;
 }
@@ -177,6 +180,12 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   const size_t length = s == nullptr ? 0 : std::min(std::strlen(s), size - 1);
   if (length > 0) std::memcpy(slot, s, length);
   slot[length] = 0;
+}
+
+size_t format_digits_from_1000(unsigned value) {
+  size_t n = 4;
+  for (value /= 10000; value > 0; value /= 10) ++n;
+  return n;
 }
 
 FormWeight weight_of(const Format& f) {

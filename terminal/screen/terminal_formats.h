@@ -39,14 +39,15 @@ void formats_start();
 // `format` filled in with two parameters into `slot`, cut to `size`.
 void copy_format(char* slot, size_t size, const char* format, int first, int second);
 
-// The decimal digits of a parameter.
+// The decimal digits of a parameter; four or more only on a huge terminal,
+// out of line, so that a move's weighing is not spread over its loop.
+[[gnu::cold]] size_t format_digits_from_1000(unsigned value);
 inline size_t format_digits(unsigned value) {
   if (value < 10) return 1;
   if (value < 100) return 2;
-  if (value < 1000) return 3;
-  size_t n = 4;
-  for (value /= 10000; value > 0; value /= 10) ++n;
-  return n;
+  if (value < 1000) [[likely]]
+    return 3;
+  return format_digits_from_1000(value);
 }
 
 // The value a plain form's parameter (1 or 2) shows.
