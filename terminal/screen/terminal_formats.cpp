@@ -35,8 +35,10 @@ namespace {
 Slot value_slots[9][Cache::values];
 Slot cup_slots[Cache::rows * Cache::values];
 
-// The generation and the caches in one line, the colours' first: the
-// colours are the texts a key most often looks up.
+// The generation and the first three caches in one line, the repeat's
+// first: it is the form common terminals have terminfo fill in (xterm's
+// takes its character by %c), and the one a key most often weighs; the
+// colours go through a table of their own.
 struct alignas(64) Kept {
   uint32_t generation = 0;
   Cache caches[10] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
@@ -140,16 +142,13 @@ size_t fill_plain(const Format& f, char* buffer, int first, int second) {
       length += piece.length;
       continue;
     }
-    // The digits from the last, then turned round: one short loop for any
-    // value, where counting them first would be a search of its own.
     unsigned value = format_value(f, piece.parameter, first, second);
-    char digits[10];
-    size_t n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
+    const size_t n = format_digits(value);
+    for (size_t k = n; k > 0; --k) {
+      buffer[length + k - 1] = static_cast<char>('0' + value % 10);
       value /= 10;
-    } while (value > 0);
-    while (n > 0) buffer[length++] = digits[--n];
+    }
+    length += n;
   }
   return length;
 }
@@ -165,8 +164,8 @@ void formats_start() {
   read_format(cub_format, cap.cub, 5);
   read_format(ech_format, cap.ech, 6);
   // The repeat takes the character first and the count second.
-  read_format(rep_format, cap.rep, 7, true);
-  read_format(setaf_format, cap.setaf, 0);
+  read_format(rep_format, cap.rep, 0, true);
+  read_format(setaf_format, cap.setaf, 7);
   read_format(setab_format, cap.setab, 1);
   read_format(cup_format, cap.cup, 8);
   // The cursor's shape changes as the user goes from one kind of field to
