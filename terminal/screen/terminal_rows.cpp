@@ -176,12 +176,10 @@ const char* repeat_text(char (&text)[format_buffer_size], int run) {
   return rep + 1;
 }
 
-// An erase to the end of the row where the rest of it is all this space:
-// the cells it covers, or 0 when it is not shorter than `literal`.
-int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
-  // Most runs are too short: told first, by what is already at hand.
-  if (literal < static_cast<size_t>(weights.erase_to_end) || screen.left + width != screen.columns)
-    return 0;
+// An erase to the end of the row from `c`, where the rest of it is all
+// this space: the cells it covers, or 0. Out of line: a key that changes a
+// cell or two never erases, and the lines it runs then hold none of this.
+[[gnu::noinline]] int erase_to_end(RowDiff& d, int c, int column, const Look& look) {
   if (c < d.tail_of_row() || screen.cap.el == nullptr) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
@@ -190,18 +188,29 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
   return width - c;
 }
 
-// A run of this space erased in place; the cursor stays, and the next
-// change is a move on from here.
-int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
-  // A run of spaces shorter than the shortest one an erase wins is sent as
-  // it is, without weighing the erase.
-  if (run < weights.erase || screen.cap.ech == nullptr) return 0;
+// The erase to the end, unless it is not shorter than `literal`.
+int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
+  if (literal < static_cast<size_t>(weights.erase_to_end) || screen.left + width != screen.columns)
+    return 0;
+  return erase_to_end(d, c, column, look);
+}
+
+// A run of this space erased in place, when that is shorter than
+// `literal`; the cursor stays, and the next change is a move on from here.
+int erase_in_place(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
   if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   format_put(ech_format, run);
   d.mark_sent(c, run);
   return run;
+}
+
+// A run of spaces shorter than the shortest one an erase wins is sent as
+// it is, without weighing the erase.
+int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
+  if (run < weights.erase || screen.cap.ech == nullptr) return 0;
+  return erase_in_place(d, c, column, run, look, literal);
 }
 
 // The glyph and `repeat` more of it, when that is shorter than the glyphs.
