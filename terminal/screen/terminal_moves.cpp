@@ -127,6 +127,10 @@ Where where_from_cursor(int row, int column, int& steps) {
 // The values a form of a move is filled in with.
 enum Value : uint8_t { nothing, to_row, to_column, steps };
 
+int value_of(Value value, int row, int column, int n) {
+  return value == to_row ? row : value == to_column ? column : value == steps ? n : 0;
+}
+
 // One candidate: where it applies, its fixed pieces (the first repeated
 // once a step where `repeated`) and its form with its values. Four bytes,
 // so that the candidates are one line.
@@ -189,7 +193,6 @@ void moves_start() {
 Move cheapest_move(int row, int column) {
   int n;
   const unsigned where = where_from_cursor(row, column, n);
-  const int values[] = {0, row, column, n};
   Move best;
   for (size_t kind = 0; kind < std::size(candidates); ++kind) {
     const Candidate& c = candidates[kind];
@@ -199,7 +202,8 @@ Move cheapest_move(int row, int column) {
     const int repeat = c.repeated ? n : 1;
     size_t total = fixed * static_cast<size_t>(repeat) + second_fixed;
     if (c.form != W::no_form) {
-      const int first = values[c.first], second = values[c.second];
+      const int first = value_of(c.first, row, column, n);
+      const int second = value_of(c.second, row, column, n);
       if (weights.form[c.form].form == FormWeight::Absent || first < 0 || second < 0) continue;
       total += weigh(c.form, first, second);
     }
