@@ -90,8 +90,10 @@ inline size_t weight_cost(const FormWeight& w, const Format& format, int first, 
          w.uses[1] * format_digits(static_cast<unsigned>(second) + increment);
 }
 
-// The capability filled in, into the output.
-void format_put(const Format& format, int first, int second = 0);
+// The capability filled in, into the output. Out of line: the moves, the
+// erase and the cursor's shape each fill a form in, and one copy of this
+// serves them all.
+[[gnu::noinline]] void format_put(const Format& format, int first, int second = 0);
 
 // The capability filled in as a text, for what looks into it: into `buffer`
 // for a plain form, else terminfo's kept text; nullptr where the terminal
