@@ -75,10 +75,11 @@ void reset_pen() {
 
 void pen_to(const Pen& target) {
   Pen& pen = screen.pen;
-  // Only the reset turns an attribute or a colour off.
+  // Only the reset turns an attribute or a colour off: most changes of pen
+  // are of a colour to another, and this is rare.
   if (!screen.pen_known || (pen.bold && !target.bold) || (pen.underline && !target.underline) ||
       (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
-      (pen.background >= 0 && target.background < 0))
+      (pen.background >= 0 && target.background < 0)) [[unlikely]]
     reset_pen();
   if (target.foreground != pen.foreground)
     put_colour(colour_parameters.foreground, setaf_format, target.foreground);
