@@ -31,21 +31,25 @@ namespace {
   return poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
+// A write that wrote nothing: whether to write again. Rare, and out of
+// line, its wait's frame too, so that the lines every update's write runs
+// hold only the write.
+[[gnu::cold, gnu::noinline]] bool write_again(ssize_t written) {
+  if (written < 0 && errno == EINTR) return true;
+  if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait_writable();
+  return false;  // the terminal is gone; the input side notices
+}
+
 }  // namespace
 
 void flush() {
   size_t done = 0;
   while (done < out.length) {
     const ssize_t written = write(out.fd, out.bytes + done, out.length - done);
-    if (written > 0) {
+    if (written > 0) [[likely]]
       done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait_writable()) break;
-    } else {
-      break;  // the terminal is gone; the input side notices
-    }
+    else if (!write_again(written))
+      break;
   }
   out.length = 0;
   out.sgr_start = SIZE_MAX;
