@@ -91,12 +91,21 @@ void pen_to(const Pen& target) {
   pen = target;
 }
 
-void alternate_to(bool on) {
-  if (screen.utf8) return;
-  const int wanted = on ? 1 : 0;
-  if (screen.alternate == wanted) return;
-  put(on ? screen.cap.smacs : screen.cap.rmacs);
+namespace {
+
+// The other character set than the terminal has. Out of line: the check
+// before it is inlined where a glyph is sent, and most glyphs need no
+// change (in UTF-8, none ever does).
+[[gnu::noinline]] void switch_alternate(int wanted) {
+  put(wanted == 1 ? screen.cap.smacs : screen.cap.rmacs);
   screen.alternate = wanted;
+}
+
+}  // namespace
+
+void alternate_to(bool on) {
+  const int wanted = on ? 1 : 0;
+  if (screen.alternate != wanted && !screen.utf8) switch_alternate(wanted);
 }
 
 }  // namespace pc::terminal::render
