@@ -14,9 +14,9 @@
 namespace pc::terminal::render {
 
 // What weighing a move or a run of cells reads, in one line: the moves'
-// forms and fixed capabilities by length, and the shortest runs that an
-// erase or a repeat sends for less. The texts are read only for what is
-// sent.
+// forms and fixed capabilities by length, the shortest runs that an erase
+// or a repeat sends for less, and the erase's form. The texts are read
+// only for what is sent.
 struct alignas(64) Weights {
   // The pieces of moves by their places below; the first place of each is
   // no piece at all.
@@ -30,6 +30,7 @@ struct alignas(64) Weights {
   // place or a repeat can send in fewer bytes than their glyphs, for this
   // terminal: a shorter run always goes out as its glyphs.
   int erase_to_end, erase, repeat;
+  FormWeight ech;
 };
 static_assert(sizeof(Weights) <= 64);
 extern Weights weights;

@@ -162,7 +162,7 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
 constexpr size_t erase_move_on = 3;
 
 size_t erase_cost(int run) {
-  return format_cost(ech_format, run) + erase_move_on;
+  return weight_cost(weights.ech, ech_format, run) + erase_move_on;
 }
 
 // The repeat capability for `run` more of the character sent before it, or
@@ -331,6 +331,7 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
 }  // namespace
 
 void rows_start() {
+  weights.ech = weight_of(ech_format);
   const size_t el = cost(screen.cap.el);
   weights.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
   weights.erase = width + 1;
