@@ -209,7 +209,7 @@ int erase_in_place(RowDiff& d, int c, int column, int run, const Look& look, siz
 // A run of spaces shorter than the shortest one an erase wins is sent as
 // it is, without weighing the erase.
 int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
-  if (run < weights.erase || screen.cap.ech == nullptr) return 0;
+  if (run < weights.erase || weights.ech.form == FormWeight::Absent) return 0;
   return erase_in_place(d, c, column, run, look, literal);
 }
 
@@ -243,8 +243,9 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
   // Most runs are a cell or two, told without a look at the shortest runs;
   // one shorter than the shortest a repeat wins goes out as it is, unweighed.
-  if (repeat <= 2 || repeat < weights.repeat || screen.cap.rep == nullptr || g.length != 1)
-    return 0;
+  // Without the repeat no run is as long as the shortest it wins: a
+  // terminal that lacks it goes no further.
+  if (repeat <= 2 || repeat < weights.repeat || g.length != 1) return 0;
   return send_repeat_of(d, c, column, repeat, g, look);
 }
 
