@@ -35,8 +35,10 @@ namespace {
 Slot value_slots[9][Cache::values];
 Slot cup_slots[Cache::rows * Cache::values];
 
-// The generation and the caches in one line, the colours' first: the
-// colours are the texts a key most often looks up.
+// The generation and the first three caches in one line, the repeat's
+// first: it is the form common terminals have terminfo fill in (xterm's
+// takes its character by %c), and the one a key most often weighs; the
+// colours go through a table of their own.
 struct alignas(64) Kept {
   uint32_t generation = 0;
   Cache caches[10] = {{value_slots[0], false}, {value_slots[1], false}, {value_slots[2], false},
@@ -162,8 +164,8 @@ void formats_start() {
   read_format(cub_format, cap.cub, 5);
   read_format(ech_format, cap.ech, 6);
   // The repeat takes the character first and the count second.
-  read_format(rep_format, cap.rep, 7, true);
-  read_format(setaf_format, cap.setaf, 0);
+  read_format(rep_format, cap.rep, 0, true);
+  read_format(setaf_format, cap.setaf, 7);
   read_format(setab_format, cap.setab, 1);
   read_format(cup_format, cap.cup, 8);
   // The cursor's shape changes as the user goes from one kind of field to
@@ -177,6 +179,22 @@ void copy_format(char* slot, size_t size, const char* format, int first, int sec
   const size_t length = s == nullptr ? 0 : std::min(std::strlen(s), size - 1);
   if (length > 0) std::memcpy(slot, s, length);
   slot[length] = 0;
+}
+
+size_t format_digits_from_1000(unsigned value) {
+  size_t n = 4;
+  for (value /= 10000; value > 0; value /= 10) ++n;
+  return n;
+}
+
+FormWeight weight_of(const Format& f) {
+  FormWeight w;
+  if (f.source == nullptr) return w;
+  w.form = f.plain ? FormWeight::Plain : FormWeight::Terminfo;
+  w.increment = f.increment;
+  w.literal_length = f.literal_length;
+  for (uint8_t i = 0; i < f.uses; ++i) ++w.uses[f.used[i] - 1];
+  return w;
 }
 
 size_t format_cost_terminfo(const Format& f, int first, int second) {

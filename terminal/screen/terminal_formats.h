@@ -39,14 +39,15 @@ void formats_start();
 // `format` filled in with two parameters into `slot`, cut to `size`.
 void copy_format(char* slot, size_t size, const char* format, int first, int second);
 
-// The decimal digits of a parameter.
+// The decimal digits of a parameter; four or more only on a huge terminal,
+// out of line, so that a move's weighing is not spread over its loop.
+[[gnu::cold]] size_t format_digits_from_1000(unsigned value);
 inline size_t format_digits(unsigned value) {
   if (value < 10) return 1;
   if (value < 100) return 2;
-  if (value < 1000) return 3;
-  size_t n = 4;
-  for (value /= 10000; value > 0; value /= 10) ++n;
-  return n;
+  if (value < 1000) [[likely]]
+    return 3;
+  return format_digits_from_1000(value);
 }
 
 // The value a plain form's parameter (1 or 2) shows.
@@ -69,8 +70,30 @@ inline size_t format_cost(const Format& f, int first, int second = 0) {
   return length;
 }
 
-// The capability filled in, into the output.
-void format_put(const Format& format, int first, int second = 0);
+// What weighing a form reads of it, in six bytes: the weights of all the
+// moves then share one line, and a form's own is read only to fill it in.
+struct FormWeight {
+  enum : uint8_t { Absent, Plain, Terminfo } form = Absent;
+  bool increment = false;
+  uint8_t literal_length = 0;
+  uint8_t uses[2] = {};  // how often the first and the second parameter are shown
+};
+FormWeight weight_of(const Format& format);
+
+// format_cost by the weight: `format` is read only where terminfo formats it.
+inline size_t weight_cost(const FormWeight& w, const Format& format, int first, int second = 0) {
+  if (w.form == FormWeight::Absent || first < 0 || second < 0) return SIZE_MAX / 4;
+  if (w.form != FormWeight::Plain) [[unlikely]]
+    return format_cost_terminfo(format, first, second);
+  const unsigned increment = w.increment ? 1 : 0;
+  return w.literal_length + w.uses[0] * format_digits(static_cast<unsigned>(first) + increment) +
+         w.uses[1] * format_digits(static_cast<unsigned>(second) + increment);
+}
+
+// The capability filled in, into the output. Out of line: the moves, the
+// erase and the cursor's shape each fill a form in, and one copy of this
+// serves them all.
+[[gnu::noinline]] void format_put(const Format& format, int first, int second = 0);
 
 // The capability filled in as a text, for what looks into it: into `buffer`
 // for a plain form, else terminfo's kept text; nullptr where the terminal

@@ -13,16 +13,32 @@
 
 namespace pc::terminal::render {
 
-// A capability without parameters, with its length, which is weighed far
-// more often than it is sent.
-struct Fixed {
-  const char* text = nullptr;  // nullptr where the terminal lacks it
-  size_t length = SIZE_MAX / 4;
+// What weighing a move or a run of cells reads, in one line: the moves'
+// forms and fixed capabilities by length, the shortest runs that an erase
+// or a repeat sends for less, and the erase's form. The texts are read
+// only for what is sent.
+struct alignas(64) Weights {
+  // The pieces of moves by their places below; the first place of each is
+  // no piece at all.
+  enum Form : uint8_t { no_form, cup, hpa, vpa, cuf, cub, forms };
+  enum Fixed : uint8_t { no_fixed, home, cuf1, cub1, cr, cud1, cuu1, fixed_moves };
+  FormWeight form[forms];
+  // The moves without parameters, `no_move` where the terminal lacks one.
+  static constexpr uint16_t no_move = UINT16_MAX;
+  uint16_t fixed[fixed_moves];
+  // The shortest runs of one cell that an erase to the end, an erase in
+  // place or a repeat can send in fewer bytes than their glyphs, for this
+  // terminal: a shorter run always goes out as its glyphs.
+  int erase_to_end, erase, repeat;
+  FormWeight ech;
 };
+static_assert(sizeof(Weights) <= 64);
+extern Weights weights;
 
 // What a move is made of: a fixed capability, a form filled in, or one of
 // each. Its pieces are found from the kind and the cell only for the move
-// sent, so weighing a candidate writes three values, not its pieces.
+// sent, so weighing a candidate writes three values, not its pieces. In the
+// order the candidates are weighed.
 enum class MoveKind : uint8_t {
   Home,
   Cup,
@@ -47,7 +63,7 @@ struct Move {
   MoveKind kind = MoveKind::Cup;
 };
 
-// The fixed moves' lengths, of the capabilities in screen.cap.
+// The moves' weights, of the capabilities in screen.cap and their forms.
 void moves_start();
 
 // The cheapest move to a terminal row and column from where the cursor is.

@@ -11,15 +11,18 @@ namespace {
 // A colour's rendition as the parameters of a plain SGR ("31" of
 // "ESC [ 31 m"), which every common terminal's is: a change of pen joins
 // them to the sequence before without looking at a text. Length 0 where the
-// terminal's text is anything else, which goes through the formats.
+// terminal's text is anything else, or longer than the "3x", "9x" and "10x"
+// of the sixteen colours of common terminals: those go through the formats.
+// Four bytes, so that each table is a line.
 struct Parameters {
   uint8_t length;
-  char text[7];
+  char text[3];
 };
 constexpr int table_colours = 16;  // the colours an attribute asks for
 struct alignas(64) ColourParameters {
   Parameters foreground[table_colours], background[table_colours];
 };
+static_assert(sizeof(ColourParameters) == 128);
 ColourParameters colour_parameters;
 
 void read_parameters(Parameters& p, const Format& format, int colour) {
@@ -72,10 +75,11 @@ void reset_pen() {
 
 void pen_to(const Pen& target) {
   Pen& pen = screen.pen;
-  // Only the reset turns an attribute or a colour off.
+  // Only the reset turns an attribute or a colour off: most changes of pen
+  // are of a colour to another, and this is rare.
   if (!screen.pen_known || (pen.bold && !target.bold) || (pen.underline && !target.underline) ||
       (pen.reverse && !target.reverse) || (pen.foreground >= 0 && target.foreground < 0) ||
-      (pen.background >= 0 && target.background < 0))
+      (pen.background >= 0 && target.background < 0)) [[unlikely]]
     reset_pen();
   if (target.foreground != pen.foreground)
     put_colour(colour_parameters.foreground, setaf_format, target.foreground);
@@ -87,12 +91,21 @@ void pen_to(const Pen& target) {
   pen = target;
 }
 
-void alternate_to(bool on) {
-  if (screen.utf8) return;
-  const int wanted = on ? 1 : 0;
-  if (screen.alternate == wanted) return;
-  put(on ? screen.cap.smacs : screen.cap.rmacs);
+namespace {
+
+// The other character set than the terminal has. Out of line: the check
+// before it is inlined where a glyph is sent, and most glyphs need no
+// change (in UTF-8, none ever does).
+[[gnu::noinline]] void switch_alternate(int wanted) {
+  put(wanted == 1 ? screen.cap.smacs : screen.cap.rmacs);
   screen.alternate = wanted;
+}
+
+}  // namespace
+
+void alternate_to(bool on) {
+  const int wanted = on ? 1 : 0;
+  if (screen.alternate != wanted && !screen.utf8) switch_alternate(wanted);
 }
 
 }  // namespace pc::terminal::render

@@ -157,20 +157,12 @@ void rewrite_gap(const RowDiff& d, int c, int column) {
   rewrite_cells(d, c, column);
 }
 
-// The shortest runs of one cell that an erase to the end, an erase in
-// place or a repeat can send in fewer bytes than their glyphs, for this
-// terminal: a shorter run always goes out as its glyphs.
-struct ShortestRuns {
-  int erase_to_end, erase, repeat;
-};
-ShortestRuns shortest;
-
 // An erase in place leaves the cursor where it was: the move on past the
 // erased cells costs about this many bytes more.
 constexpr size_t erase_move_on = 3;
 
 size_t erase_cost(int run) {
-  return format_cost(ech_format, run) + erase_move_on;
+  return weight_cost(weights.ech, ech_format, run) + erase_move_on;
 }
 
 // The repeat capability for `run` more of the character sent before it, or
@@ -184,11 +176,11 @@ const char* repeat_text(char (&text)[format_buffer_size], int run) {
   return rep + 1;
 }
 
-// An erase to the end of the row where the rest of it is all this space:
-// the cells it covers, or 0 when it is not shorter than `literal`.
-int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
-  if (screen.left + width != screen.columns || screen.cap.el == nullptr) return 0;
-  if (c < d.tail_of_row() || literal < static_cast<size_t>(shortest.erase_to_end)) return 0;
+// An erase to the end of the row from `c`, where the rest of it is all
+// this space: the cells it covers, or 0. Out of line: a key that changes a
+// cell or two never erases, and the lines it runs then hold none of this.
+[[gnu::noinline]] int erase_to_end(RowDiff& d, int c, int column, const Look& look) {
+  if (c < d.tail_of_row() || screen.cap.el == nullptr) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   put(screen.cap.el);
@@ -196,18 +188,29 @@ int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t li
   return width - c;
 }
 
-// A run of this space erased in place; the cursor stays, and the next
-// change is a move on from here.
-int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
-  // A run of spaces shorter than the shortest one an erase wins is sent as
-  // it is, without weighing the erase.
-  if (run < shortest.erase || screen.cap.ech == nullptr) return 0;
+// The erase to the end, unless it is not shorter than `literal`.
+int send_erase_to_end(RowDiff& d, int c, int column, const Look& look, size_t literal) {
+  if (literal < static_cast<size_t>(weights.erase_to_end) || screen.left + width != screen.columns)
+    return 0;
+  return erase_to_end(d, c, column, look);
+}
+
+// A run of this space erased in place, when that is shorter than
+// `literal`; the cursor stays, and the next change is a move on from here.
+int erase_in_place(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
   if (erase_cost(run) >= literal) return 0;
   cursor_to(d.row, column);
   pen_to(look.pen);
   format_put(ech_format, run);
   d.mark_sent(c, run);
   return run;
+}
+
+// A run of spaces shorter than the shortest one an erase wins is sent as
+// it is, without weighing the erase.
+int send_erase(RowDiff& d, int c, int column, int run, const Look& look, size_t literal) {
+  if (run < weights.erase || weights.ech.form == FormWeight::Absent) return 0;
+  return erase_in_place(d, c, column, run, look, literal);
 }
 
 // The glyph and `repeat` more of it, when that is shorter than the glyphs.
@@ -240,16 +243,17 @@ int send_repeat(RowDiff& d, int c, int column, int run, const Glyph& g, const Lo
   const int repeat = run < screen.columns - 2 - column ? run : screen.columns - 2 - column;
   // Most runs are a cell or two, told without a look at the shortest runs;
   // one shorter than the shortest a repeat wins goes out as it is, unweighed.
-  if (repeat <= 2 || repeat < shortest.repeat || screen.cap.rep == nullptr || g.length != 1)
-    return 0;
+  // Without the repeat no run is as long as the shortest it wins: a
+  // terminal that lacks it goes no further.
+  if (repeat <= 2 || repeat < weights.repeat || g.length != 1) return 0;
   return send_repeat_of(d, c, column, repeat, g, look);
 }
 
 // A run of `run` cells of glyph `g` in `look` that an erase or a repeat
 // might send for less: it is weighed one way after another.
 bool may_go_shorter(const Glyph& g, bool erases, int run) {
-  return (g.length == 1 && run >= shortest.repeat) ||
-         (g.space && erases && (run >= shortest.erase_to_end || run >= shortest.erase));
+  return (g.length == 1 && run >= weights.repeat) ||
+         (g.space && erases && (run >= weights.erase_to_end || run >= weights.erase));
 }
 
 // The cursor stands at the cell, not in the terminal's last column, in the
@@ -285,7 +289,7 @@ int glyph_run(const RowDiff& d, int c, const Glyph& h, bool erases, bool lone_sp
   char* to = out.bytes + out.length;
   const bool any_set = screen.utf8;
   const int set = screen.alternate;
-  const bool lone_space_erases = erases && shortest.erase_to_end <= 1;
+  const bool lone_space_erases = erases && weights.erase_to_end <= 1;
   while (c < last && d.line[c * 2 + 1] == attribute && d.changed(c) && to <= room_end) {
     const Glyph& h = screen.glyphs[as_spaces ? ' ' : d.line[c * 2]];
     if (!in_set(h, any_set, set)) break;
@@ -328,20 +332,21 @@ int send_in_pen(RowDiff& d, int c, int column, const Glyph& g, const Look& look)
 }  // namespace
 
 void rows_start() {
+  weights.ech = weight_of(ech_format);
   const size_t el = cost(screen.cap.el);
-  shortest.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
-  shortest.erase = width + 1;
+  weights.erase_to_end = el < width ? static_cast<int>(el) + 1 : width + 1;
+  weights.erase = width + 1;
   for (int run = 2; screen.cap.ech != nullptr && run <= width; ++run)
     if (erase_cost(run) < static_cast<size_t>(run)) {
-      shortest.erase = run;
+      weights.erase = run;
       break;
     }
-  shortest.repeat = width + 1;
+  weights.repeat = width + 1;
   for (int run = 3; screen.cap.rep != nullptr && run <= width; ++run) {
     char text[format_buffer_size];
     const char* rep = repeat_text(text, run);
     if (rep != nullptr && 1 + std::strlen(rep) < static_cast<size_t>(run)) {
-      shortest.repeat = run;
+      weights.repeat = run;
       break;
     }
   }

@@ -18,13 +18,16 @@ constexpr int bytes_per_row = width * 2;
 
 // The capabilities the renderer uses, nullptr where the terminal lacks one:
 // first the few an update of a cell or two reads, so that they share the
-// screen's second line with the rows known.
+// screen's second line with the rows known; then, in the third line, the
+// erases, the repeat and the moves without parameters that sending a
+// change reads.
 struct Capabilities {
   bool am, xenl, bce;
   int colours;
-  const char *ss, *cnorm;
-  const char *civis, *cvvis, *rmam, *smam, *ich1, *el, *ech, *rep, *bel;
-  const char *cup, *hpa, *vpa, *cuf, *cub, *cuf1, *cub1, *cuu1, *cud1, *cr, *home;
+  const char *ss, *cnorm, *civis;
+  const char *el, *ech, *rep, *cuf1, *cub1, *cuu1, *cud1, *cr;
+  const char *home, *cvvis, *rmam, *smam, *ich1, *bel;
+  const char *cup, *hpa, *vpa, *cuf, *cub;
   const char* clear;
   const char *sgr0, *setaf, *setab, *bold, *smul, *rev;
   const char *smacs, *rmacs, *enacs, *acsc;
@@ -115,8 +118,11 @@ struct alignas(64) Screen {
   int user_cursor_style = 0;  // DECSCUSR: as the terminal reported it, or its own default
 };
 static_assert(offsetof(Screen, known) <= 64 &&
-                  offsetof(Screen, cap) + offsetof(Capabilities, civis) <= 128,
-              "the state in the first line, the rows known and the hot capabilities in the second");
+                  offsetof(Screen, cap) + offsetof(Capabilities, civis) < 128 &&
+                  offsetof(Screen, cap) + offsetof(Capabilities, el) == 128 &&
+                  offsetof(Screen, cap) + offsetof(Capabilities, cr) < 192,
+              "the state in the first line, the rows known and the hot capabilities in the "
+              "second, what sending a change reads of them in the third");
 extern Screen screen;
 
 // The bytes that leave the screen, for a crash handler, made again when

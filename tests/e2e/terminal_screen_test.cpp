@@ -619,6 +619,45 @@ TEST(Renderer, TypingAndBackspaceCostTheirCellsAndOneByteMoves) {
   ASSERT_NO_FATAL_FAILURE(expect_screen_is_video_memory(r, true, "backspace"));
 }
 
+// The cursor goes from one cell to another by the shortest move the
+// terminal has, a tie going to the one weighed first: a whole move before
+// single steps, hpa before cub. xterm's line feed is a move down; vt52 has
+// no move to a column or row alone, and no line feed it may use.
+TEST(Renderer, EachMoveIsTheShortestTheTerminalHasATieGoingToTheFirstWeighed) {
+  struct Case {
+    const char* type;
+    int row, column;  // from 10, 40
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"xterm-256color", 10, 41, "\x1b[C"},    // cuf1, shorter than cuf
+      {"xterm-256color", 10, 43, "\x1b[3C"},   // cuf, shorter than three cuf1
+      {"xterm-256color", 10, 39, "\b"},        // cub1
+      {"xterm-256color", 10, 37, "\b\b\b"},    // three cub1, shorter than cub
+      {"xterm-256color", 10, 30, "\x1b[31G"},  // hpa, as long as cub and before it
+      {"xterm-256color", 10, 0, "\r"},         // cr
+      {"xterm-256color", 11, 0, "\r\n"},       // cr and a line feed
+      {"xterm-256color", 11, 40, "\n"},        // a line feed alone
+      {"xterm-256color", 9, 40, "\x1b[A"},     // cuu1, shorter than vpa
+      {"xterm-256color", 20, 40, "\x1b[21d"},  // vpa, shorter than cup
+      {"xterm-256color", 11, 5, "\n\x1b[6G"},  // a line feed and hpa
+      {"xterm-256color", 0, 0, "\x1b[H"},      // home, shorter than cup
+      {"xterm-256color", 3, 7, "\x1b[4;8H"},   // cup
+      {"vt52", 10, 41, "\033C"},               // cuf1
+      {"vt52", 10, 42, "\033Y*J"},             // cup, as long as two cuf1 and before them
+      {"vt52", 11, 0, "\033Y+ "},              // cup: no line feed to take
+      {"vt52", 9, 40, "\033A"},                // cuu1
+  };
+  for (const Case& c : cases) {
+    pc::scripted::start(3);
+    Rendered r(c.type, "C", 25, 80, false);
+    set_cursor(10, 40, 0x0E, 0x0F);
+    r.update();
+    set_cursor(c.row, c.column, 0x0E, 0x0F);
+    EXPECT_EQ(r.update(), c.bytes) << c.type << " to " << c.row << ", " << c.column;
+  }
+}
+
 TEST(Renderer, TheNextRowIsReachedByAWholeMoveWhereTheLineFeedIsNone) {
   // vt52's cud1 (ESC B) is no move the renderer takes: a carriage return
   // alone would leave the cursor on its row.
