@@ -65,19 +65,29 @@ void field_clear_to_end(const Field& f) {
 
 // Overwrites or inserts at the cursor; the caller has made sure the cursor is
 // inside the field (cursor_pos < width).
+// An overwrite changes only the cell under the cursor, which stands inside
+// the window here (the read before saw to it): that cell alone is stored,
+// in one cell's store rather than the window's. No zero byte comes before
+// it in the window to end a redraw short of it: the text is the caller's
+// padded value and the fill character is never zero.
 void field_type(const Field& f, char character) {
   FieldEditor& e = field_editor;
-  if (e.insert_mode != 0) [[unlikely]] {  // overwriting is the start and the common case
+  const bool inserting = e.insert_mode != 0;
+  if (inserting) [[unlikely]] {  // overwriting is the start and the common case
     // The character in the last cell falls off the end.
     for (int16_t i = static_cast<int16_t>(f.width - 1); i > e.cursor_pos; --i)
       f.buffer[i] = f.buffer[i - 1];
     if (e.text_len < f.width) ++e.text_len;
   }
+  const auto cell_column = static_cast<int16_t>(f.column + e.window_col);
   f.buffer[e.cursor_pos] = character;
   ++e.cursor_pos;
   ++e.window_col;
   if (e.cursor_pos > e.text_len) e.text_len = e.cursor_pos;
-  field_redraw(f);
+  if (inserting) [[unlikely]]
+    field_redraw(f);
+  else
+    put_cell(f.row, cell_column, static_cast<uint8_t>(character), input_attribute());
 }
 
 // A second decimal point is refused in a number field, unless the cell after

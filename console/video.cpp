@@ -88,17 +88,18 @@ int16_t get_video_mode() {
   return r.a.l();
 }
 
-void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attribute) {
+namespace {
+
+// A cell by the other display methods, or by Direct where the cell lies
+// outside video memory: none is the program's own choice, so out of line,
+// and a key's store of one cell runs only put_cell's first lines.
+[[gnu::cold, gnu::noinline]] void put_cell_otherwise(int16_t row, int16_t column, uint8_t character,
+                                                     TextAttribute attribute) {
   switch (console.display_method) {
     case Direct: {
       const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
-      if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) {
-        cell[0] = character;
-        cell[1] = attribute;
-      } else {
-        pc::poke(console.screen_segment, address, character);
-        pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
-      }
+      pc::poke(console.screen_segment, address, character);
+      pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
       break;
     }
     case SnowSafe: {
@@ -120,6 +121,21 @@ void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attr
     default:  // no such method: nothing is drawn
       break;
   }
+}
+
+}  // namespace
+
+[[gnu::noinline]] void put_cell(int16_t row, int16_t column, uint8_t character,
+                                TextAttribute attribute) {
+  if (console.display_method == Direct) [[likely]] {
+    const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
+    if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) [[likely]] {
+      cell[0] = character;
+      cell[1] = attribute;
+      return;
+    }
+  }
+  put_cell_otherwise(row, column, character, attribute);
 }
 
 void put_text(int16_t row, int16_t column, const char* text, TextAttribute attribute) {
