@@ -142,8 +142,11 @@ void put_text(int16_t row, int16_t column, const char* text, TextAttribute attri
   put_text_n(row, column, text, attribute, INT16_MAX);
 }
 
-void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
-                int16_t count) {
+// Most keys store a run of text or two, from many callers: one copy, not
+// one specialised for each constant a caller passes nor one inlined into
+// each, so that all of them share its lines.
+[[gnu::noinline, gnu::noclone]] void put_text_n(int16_t row, int16_t column, const char* text,
+                                                TextAttribute attribute, int16_t count) {
   int16_t length = 0;
   while (length < count && text[length] != 0) ++length;
   if (console.display_method == Direct) [[likely]] {
