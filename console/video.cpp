@@ -73,6 +73,13 @@ uint8_t* direct_run(int16_t row, int16_t column, int n) {
   if (keep_cursor) set_cursor_pos(kept_row, kept_column);
 }
 
+// A row's cells left to right blanked one by one, for the same cases as
+// put_cells and out of line for the same reason.
+[[gnu::cold, gnu::noinline]] void blank_cells(int16_t row, int16_t left, int16_t right,
+                                              TextAttribute attribute) {
+  for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+}
+
 // Reads of the status register until its retrace bit shows `state`.
 void wait_retrace_bit(bool state) {
   while (((pc::port_in(console.status_port) & retrace_bit) != 0) != state) {
@@ -170,7 +177,10 @@ void put_text_centred(int16_t row, const char* text, TextAttribute attribute) {
   put_text_n(row, static_cast<int16_t>(40 - length / 2), text, attribute, length);
 }
 
-void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
+// A move between settings blanks the help box and the prompt's row: one
+// copy for both, out of line, rather than one inlined for each.
+[[gnu::noinline]] void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                                  TextAttribute attribute) {
   const int width = right - left + 1;
   for (int16_t row = top; row <= bottom; ++row) {
     if (console.display_method == Direct) {
@@ -183,7 +193,7 @@ void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAt
         continue;
       }
     }
-    for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+    blank_cells(row, left, right, attribute);
   }
 }
 
