@@ -43,9 +43,15 @@ bool field_scrolls(const Field& f) {
   return field_editor.visible_width < f.width;
 }
 
+// The window's cells from its column `from` to its end: a key that changed
+// only those stores only those.
+void field_redraw_from(const Field& f, int16_t from) {
+  put_text_n(f.row, static_cast<int16_t>(f.column + from), f.buffer + field_editor.scroll + from,
+             input_attribute(), static_cast<int16_t>(field_editor.visible_width - from));
+}
+
 void field_redraw(const Field& f) {
-  put_text_n(f.row, f.column, f.buffer + field_editor.scroll, input_attribute(),
-             field_editor.visible_width);
+  field_redraw_from(f, 0);
 }
 
 void field_put_marker(const Field& f, char character, TextAttribute attribute) {
@@ -140,7 +146,8 @@ void field_backspace(const Field& f) {
     --e.window_col;
   --e.cursor_pos;
   if (e.text_len > 0) --e.text_len;
-  field_redraw(f);
+  // The cells from the cursor on moved; those before it only if the window did.
+  field_redraw_from(f, e.window_col);
 }
 
 // Runs one command key other than a Backspace that deletes (above). Returns
