@@ -74,8 +74,8 @@ void field_clear_to_end(const Field& f) {
 // An overwrite changes only the cell under the cursor, which stands inside
 // the window here (the read before saw to it): that cell alone is stored,
 // in one cell's store rather than the window's. No zero byte comes before
-// it in the window to end a redraw short of it: the text is the caller's
-// padded value and the fill character is never zero.
+// it in the window to end a redraw short of it: the cells before the cursor
+// hold the text, which the callers pad with spaces, never with zeros.
 void field_type(const Field& f, char character) {
   FieldEditor& e = field_editor;
   const bool inserting = e.insert_mode != 0;
