@@ -43,9 +43,15 @@ bool field_scrolls(const Field& f) {
   return field_editor.visible_width < f.width;
 }
 
+// The window's cells from its column `from` to its end: a key that changed
+// only those stores only those.
+void field_redraw_from(const Field& f, int16_t from) {
+  put_text_n(f.row, static_cast<int16_t>(f.column + from), f.buffer + field_editor.scroll + from,
+             input_attribute(), static_cast<int16_t>(field_editor.visible_width - from));
+}
+
 void field_redraw(const Field& f) {
-  put_text_n(f.row, f.column, f.buffer + field_editor.scroll, input_attribute(),
-             field_editor.visible_width);
+  field_redraw_from(f, 0);
 }
 
 void field_put_marker(const Field& f, char character, TextAttribute attribute) {
@@ -65,19 +71,29 @@ void field_clear_to_end(const Field& f) {
 
 // Overwrites or inserts at the cursor; the caller has made sure the cursor is
 // inside the field (cursor_pos < width).
+// An overwrite changes only the cell under the cursor, which stands inside
+// the window here (the read before saw to it): that cell alone is stored,
+// in one cell's store rather than the window's. No zero byte comes before
+// it in the window to end a redraw short of it: the cells before the cursor
+// hold the text, which the callers pad with spaces, never with zeros.
 void field_type(const Field& f, char character) {
   FieldEditor& e = field_editor;
-  if (e.insert_mode != 0) [[unlikely]] {  // overwriting is the start and the common case
+  const bool inserting = e.insert_mode != 0;
+  if (inserting) [[unlikely]] {  // overwriting is the start and the common case
     // The character in the last cell falls off the end.
     for (int16_t i = static_cast<int16_t>(f.width - 1); i > e.cursor_pos; --i)
       f.buffer[i] = f.buffer[i - 1];
     if (e.text_len < f.width) ++e.text_len;
   }
+  const auto cell_column = static_cast<int16_t>(f.column + e.window_col);
   f.buffer[e.cursor_pos] = character;
   ++e.cursor_pos;
   ++e.window_col;
   if (e.cursor_pos > e.text_len) e.text_len = e.cursor_pos;
-  field_redraw(f);
+  if (inserting) [[unlikely]]
+    field_redraw(f);
+  else
+    put_cell(f.row, cell_column, static_cast<uint8_t>(character), input_attribute());
 }
 
 // A second decimal point is refused in a number field, unless the cell after
@@ -130,7 +146,8 @@ void field_backspace(const Field& f) {
     --e.window_col;
   --e.cursor_pos;
   if (e.text_len > 0) --e.text_len;
-  field_redraw(f);
+  // The cells from the cursor on moved; those before it only if the window did.
+  field_redraw_from(f, e.window_col);
 }
 
 // Runs one command key other than a Backspace that deletes (above). Returns

@@ -73,6 +73,13 @@ uint8_t* direct_run(int16_t row, int16_t column, int n) {
   if (keep_cursor) set_cursor_pos(kept_row, kept_column);
 }
 
+// A row's cells left to right blanked one by one, for the same cases as
+// put_cells and out of line for the same reason.
+[[gnu::cold, gnu::noinline]] void blank_cells(int16_t row, int16_t left, int16_t right,
+                                              TextAttribute attribute) {
+  for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+}
+
 // Reads of the status register until its retrace bit shows `state`.
 void wait_retrace_bit(bool state) {
   while (((pc::port_in(console.status_port) & retrace_bit) != 0) != state) {
@@ -88,17 +95,18 @@ int16_t get_video_mode() {
   return r.a.l();
 }
 
-void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attribute) {
+namespace {
+
+// A cell by the other display methods, or by Direct where the cell lies
+// outside video memory: none is the program's own choice, so out of line,
+// and a key's store of one cell runs only put_cell's first lines.
+[[gnu::cold, gnu::noinline]] void put_cell_otherwise(int16_t row, int16_t column, uint8_t character,
+                                                     TextAttribute attribute) {
   switch (console.display_method) {
     case Direct: {
       const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
-      if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) {
-        cell[0] = character;
-        cell[1] = attribute;
-      } else {
-        pc::poke(console.screen_segment, address, character);
-        pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
-      }
+      pc::poke(console.screen_segment, address, character);
+      pc::poke(console.screen_segment, static_cast<uint16_t>(address + 1), attribute);
       break;
     }
     case SnowSafe: {
@@ -122,12 +130,30 @@ void put_cell(int16_t row, int16_t column, uint8_t character, TextAttribute attr
   }
 }
 
+}  // namespace
+
+[[gnu::noinline]] void put_cell(int16_t row, int16_t column, uint8_t character,
+                                TextAttribute attribute) {
+  if (console.display_method == Direct) [[likely]] {
+    const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
+    if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) [[likely]] {
+      cell[0] = character;
+      cell[1] = attribute;
+      return;
+    }
+  }
+  put_cell_otherwise(row, column, character, attribute);
+}
+
 void put_text(int16_t row, int16_t column, const char* text, TextAttribute attribute) {
   put_text_n(row, column, text, attribute, INT16_MAX);
 }
 
-void put_text_n(int16_t row, int16_t column, const char* text, TextAttribute attribute,
-                int16_t count) {
+// Most keys store a run of text or two, from many callers: one copy, not
+// one specialised for each constant a caller passes nor one inlined into
+// each, so that all of them share its lines.
+[[gnu::noinline, gnu::noclone]] void put_text_n(int16_t row, int16_t column, const char* text,
+                                                TextAttribute attribute, int16_t count) {
   int16_t length = 0;
   while (length < count && text[length] != 0) ++length;
   if (console.display_method == Direct) [[likely]] {
@@ -151,7 +177,10 @@ void put_text_centred(int16_t row, const char* text, TextAttribute attribute) {
   put_text_n(row, static_cast<int16_t>(40 - length / 2), text, attribute, length);
 }
 
-void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttribute attribute) {
+// A move between settings blanks the help box and the prompt's row: one
+// copy for both, out of line, rather than one inlined for each.
+[[gnu::noinline]] void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                                  TextAttribute attribute) {
   const int width = right - left + 1;
   for (int16_t row = top; row <= bottom; ++row) {
     if (console.display_method == Direct) {
@@ -164,7 +193,7 @@ void fill_blank(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAt
         continue;
       }
     }
-    for (int16_t column = left; column <= right; ++column) put_cell(row, column, ' ', attribute);
+    blank_cells(row, left, right, attribute);
   }
 }
 

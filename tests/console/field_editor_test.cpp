@@ -87,6 +87,7 @@ class FieldEditorTest : public ::testing::Test {
     sp::set_key_hook([this] {
       probe_->look();
       check_edit_state();
+      check_window_shown();
     });
     set_accepted(letters_only);
   }
@@ -97,6 +98,7 @@ class FieldEditorTest : public ::testing::Test {
     std::memcpy(buffer_, initial.data(), initial.size());
     buffer_[initial.size()] = 0;
     width_ = static_cast<int16_t>(initial.size());
+    column_ = column;
     sp::push_keys(keys);
     const KeyCode key = edit_field(mode, field_row, column, buffer_, width_, final_attribute);
     check_edit_state();
@@ -114,12 +116,23 @@ class FieldEditorTest : public ::testing::Test {
     EXPECT_EQ(e.cursor_pos, e.scroll + e.window_col);
   }
 
+  // When a key is read: the screen shows the window onto the buffer as it
+  // is now, whichever cells the keys before stored.
+  void check_window_shown() const {
+    const FieldEditor& e = field_editor;
+    const std::string shown = sp::row_text(field_row).substr(static_cast<size_t>(column_),
+                                                             static_cast<size_t>(e.visible_width));
+    EXPECT_EQ(shown, std::string(buffer_ + e.scroll, static_cast<size_t>(e.visible_width)))
+        << "scroll " << e.scroll << ", cursor " << e.cursor_pos;
+  }
+
   std::string buffer() const { return std::string(buffer_, static_cast<size_t>(width_)); }
   const std::vector<Snapshot>& seen() const { return probe_->seen; }
   KeyProbe& probe() { return *probe_; }
 
   char buffer_[82] = {};
   int16_t width_ = 0;
+  int16_t column_ = 10;
 
  private:
   std::unique_ptr<KeyProbe> probe_;
@@ -262,7 +275,8 @@ TEST_F(FieldEditorTest, EditsFromTheTable) {
     const size_t width = std::strlen(c.initial);
     std::memcpy(buffer_, c.initial, width + 1);
     width_ = static_cast<int16_t>(width);
-    EXPECT_EQ(edit_field(c.mode, field_row, 10, buffer_, width_, 15), c.result);
+    column_ = 10;
+    EXPECT_EQ(edit_field(c.mode, field_row, column_, buffer_, width_, 15), c.result);
     check_edit_state();
     EXPECT_EQ(buffer(), c.after);
     EXPECT_EQ(buffer_[width], 0);

@@ -59,7 +59,13 @@ TEST_F(KeyboardTest, WaitKeyPollsUntilAKeyComes) {
   ps::push_no_key();
   ps::push_key(KeyDown);
   EXPECT_EQ(wait_key(), KeyDown);
-  EXPECT_EQ(ps::calls_of(0x21, 0x0B).size(), 4u);
+  const std::vector<ps::Call> checks = ps::calls_of(0x21, 0x0B);
+  EXPECT_EQ(checks.size(), 4u);
+  // Each check as the first: nothing an answer left in the registers.
+  for (const ps::Call& check : checks) {
+    EXPECT_EQ(check.in.a.x, 0x0B00);
+    EXPECT_EQ(check.in.b.x | check.in.c.x | check.in.d.x, 0);
+  }
   EXPECT_EQ(ps::calls_of(0x16, 0x00).size(), 1u);
 }
 
