@@ -45,12 +45,7 @@ KeyCode poll_key() {
 // as read, with no test of it again. Every check is made with the one
 // register block: a check that finds no key leaves it as it was set (AH
 // 0Bh, AL 0), so each is asked with the registers the first was.
-//
-// Every key is waited for here, so its lines count for every key: the
-// frame holds no buffer, only the block whose address the backend's call
-// log is given, and goes without the stack protector's check, which would
-// take a line of its own.
-[[gnu::no_stack_protector]] KeyCode wait_key() {
+KeyCode wait_key() {
   pc::Registers r;
   r.a.set_h(0x0B);
   do {
