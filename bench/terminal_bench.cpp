@@ -1059,8 +1059,15 @@ int working_sets_only(const Options& options) {
   one_cell.skipped_keys = one_cell_skipped;
   one_cell.trailing_keys = one_cell_trailing;
   const Program workload{"ov5setup", options.ov5setup, {}, ov5setup_workload(), 1, 2};
+  // The workload centred on a large terminal, whose moves are longer.
+  Program large = workload;
+  large.name = "ov5setup 200 × 60";
+  large.rows = 60;
+  large.columns = 200;
   for (const auto& [program, suffix] :
-       {std::pair<const Program&, const char*>{workload, "-workload"}, {one_cell, "-one-cell"}}) {
+       {std::pair<const Program&, const char*>{workload, "-workload"},
+        {one_cell, "-one-cell"},
+        {large, "-workload-200x60"}}) {
     const KeySet set = working_set_per_key(program, options.working_set + suffix);
     if (set.pages < 0) {
       std::fprintf(stdout, "%s: not measured\n", program.name.c_str());
