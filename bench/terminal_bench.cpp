@@ -922,6 +922,9 @@ struct Measured {
   // The floor with ppoll reading as many lines more as ov5setup touches.
   std::vector<Run> floor_touch, one_cell_floor_touch;
   std::vector<Run> rows24, rows60;
+  // The floor with ppoll on the large terminal, replaying what ov5setup
+  // wrote there: what the size costs a program that does nothing else.
+  std::vector<Run> rows60_floor_ppoll;
   std::vector<Paste> pastes;
 };
 
@@ -979,11 +982,17 @@ std::string goals(const Measured& m) {
         {"200 × 60", &m.rows60}}) {
     const double size_cpu = ratio(*runs, ours, &Run::cpu_per_key_us);
     const double size_latency = ratio(*runs, ours, &Run::latency_median_ms);
+    std::string detail = "ratios " + fixed(size_cpu, 2) + " and " + fixed(size_latency, 2);
+    // On the large terminal the floor too: the size's cost apart from the program's.
+    if (runs == &m.rows60 && !m.rows60_floor_ppoll.empty())
+      detail += "; the floor with ppoll's " +
+                fixed(ratio(m.rows60_floor_ppoll, m.floor_ppoll, &Run::cpu_per_key_us), 2) +
+                " and " +
+                fixed(ratio(m.rows60_floor_ppoll, m.floor_ppoll, &Run::latency_median_ms), 2);
     out += goal_line((std::string("per key at ") + name +
                       ": processor time and median latency ≤ 1.1 × 80 × 25's")
                          .c_str(),
-                     !runs->empty(), size_cpu <= 1.1 && size_latency <= 1.1,
-                     "ratios " + fixed(size_cpu, 2) + " and " + fixed(size_latency, 2));
+                     !runs->empty(), size_cpu <= 1.1 && size_latency <= 1.1, detail);
   }
   std::vector<double> typed, pasted;
   for (const Paste& paste : m.pastes)
@@ -1167,6 +1176,17 @@ int run_bench(const Options& options) {
     sized.idle = false;
     programs.push_back(sized);
     runs_of.push_back(runs);
+    if (floor && rows == 60) {
+      Recording recording;
+      run_once(sized, false, &recording);
+      write_recording(recording, recordings + "/workload-200x60");
+      Program replay = sized;
+      replay.name = "floor with ppoll 200 × 60";
+      replay.path = options.floor;
+      replay.arguments = {"--ppoll", recordings + "/workload-200x60"};
+      programs.push_back(replay);
+      runs_of.push_back(&m.rows60_floor_ppoll);
+    }
   }
 
   std::string report = "## Terminal benchmark\n\n" + machine_description() + "\n";
@@ -1283,9 +1303,18 @@ int run_bench(const Options& options) {
              table_of(one_cell_columns, one_cell_ratios, [](const Row& row) {
                return is_key_row(row) || std::strstr(row.label, "(lackey)") != nullptr;
              });
-  table += "\nThe workload on terminals of other sizes (the screen centred on the larger):\n\n" +
-           table_of({{"80 × 25", &m.ours}, {"80 × 24", &m.rows24}, {"200 × 60", &m.rows60}},
-                    {{1, 0, false}, {2, 0, false}}, is_key_row);
+  table +=
+      "\nThe workload on terminals of other sizes (the screen centred on the larger):\n\n" +
+      (m.rows60_floor_ppoll.empty()
+           ? table_of({{"80 × 25", &m.ours}, {"80 × 24", &m.rows24}, {"200 × 60", &m.rows60}},
+                      {{1, 0, false}, {2, 0, false}}, is_key_row)
+           : table_of({{"80 × 25", &m.ours},
+                       {"80 × 24", &m.rows24},
+                       {"200 × 60", &m.rows60},
+                       {"floor with ppoll 80 × 25", &m.floor_ppoll},
+                       {"floor with ppoll 200 × 60", &m.rows60_floor_ppoll}},
+                      {{1, 0, false}, {2, 0, false}, {4, 3, false}, {2, 4, false}, {0, 3, false}},
+                      is_key_row));
   table += "\nA paste of " + std::to_string(paste_keys_count) +
            " keys that are all taken (Space on one list, Down, Space on the next, Up; the last "
            "a Down), in one write, against " +
