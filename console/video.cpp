@@ -135,8 +135,7 @@ namespace {
 [[gnu::noinline]] void put_cell(int16_t row, int16_t column, uint8_t character,
                                 TextAttribute attribute) {
   if (console.display_method == Direct) [[likely]] {
-    const auto address = static_cast<uint16_t>(console.page_offset + cell_offset(row, column));
-    if (uint8_t* cell = pc::memory_run(console.screen_segment, address, 2)) [[likely]] {
+    if (uint8_t* cell = direct_run(row, column, 1)) [[likely]] {
       cell[0] = character;
       cell[1] = attribute;
       return;

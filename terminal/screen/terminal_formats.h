@@ -57,19 +57,6 @@ inline unsigned format_value(const Format& f, int parameter, int first, int seco
 
 size_t format_cost_terminfo(const Format& format, int first, int second);
 
-// The length of a capability filled in, SIZE_MAX / 4 where the terminal
-// lacks it or a parameter is negative: a move it would be is never taken.
-// Weighed for every candidate of every move, so a plain form's is a sum
-// worked out here.
-inline size_t format_cost(const Format& f, int first, int second = 0) {
-  if (f.source == nullptr || first < 0 || second < 0) return SIZE_MAX / 4;
-  if (!f.plain) return format_cost_terminfo(f, first, second);
-  size_t length = f.literal_length;
-  for (uint8_t i = 0; i < f.uses; ++i)
-    length += format_digits(format_value(f, f.used[i], first, second));
-  return length;
-}
-
 // What weighing a form reads of it, in six bytes: the weights of all the
 // moves then share one line, and a form's own is read only to fill it in.
 struct FormWeight {
@@ -80,7 +67,10 @@ struct FormWeight {
 };
 FormWeight weight_of(const Format& format);
 
-// format_cost by the weight: `format` is read only where terminfo formats it.
+// The length of a capability filled in, by its weight, SIZE_MAX / 4 where
+// the terminal lacks it or a parameter is negative: a move it would be is
+// never taken. Weighed for every candidate of every move, so a plain form's
+// is a sum worked out here; `format` is read only where terminfo formats it.
 inline size_t weight_cost(const FormWeight& w, const Format& format, int first, int second = 0) {
   if (w.form == FormWeight::Absent || first < 0 || second < 0) return SIZE_MAX / 4;
   if (w.form != FormWeight::Plain) [[unlikely]]
